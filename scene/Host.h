@@ -1,0 +1,47 @@
+// What the core needs from whoever runs it: messages for the user and the program's folder.
+// The desktop program answers with message boxes, the command line with standard error, and
+// tests with a recording fake.
+#pragma once
+
+#include <string>
+
+class CHost {
+public:
+    virtual ~CHost() = default;
+    // Shows message `stringId` of the active resource set; `text` is its built-in wording.
+    virtual void ShowMessage(int stringId, const std::string& text) = 0;
+    // The running program's folder, ending in a path separator.
+    virtual std::string ProgramFolder() = 0;
+};
+
+// A host that shows nothing and knows the folder of the running executable.
+class CSilentHost : public CHost {
+public:
+    void ShowMessage(int, const std::string&) override {}
+    std::string ProgramFolder() override;
+};
+
+// The folder of the running executable, ending in '/'.
+std::string ExecutableFolder();
+
+// Message numbers and texts the core shows.
+inline constexpr int kMsgTextureNotFound = 61212;
+inline constexpr const char* kTextTextureNotFound = "Couldn't find or support this texture file!";
+inline constexpr int kMsgSameName = 40000;
+inline constexpr const char* kTextSameName = "Same name exists!";
+
+class CModel;
+class RenderResource;
+#include <memory>
+#include <cstdint>
+
+// The 3D device as the core sees it: the renderer implements it; without one (command line,
+// tests) nothing is uploaded.
+class CRenderDevice {
+public:
+    virtual ~CRenderDevice() = default;
+    // A texture from 32-bit ARGB words, rows top to bottom; null on failure.
+    virtual std::shared_ptr<RenderResource> CreateTexture(int width, int height, const uint32_t* argb) = 0;
+    // The render geometry of a model; null on failure.
+    virtual std::shared_ptr<RenderResource> BuildModelBuffer(CModel& model) = 0;
+};

@@ -1,0 +1,63 @@
+// A rigid part of the animated figure: mesh, pivot, parent link, visibility and one track of
+// frame records per animation, with the geometry derived from the mesh.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "scene/Records.h"
+
+inline constexpr int kNoModel = -10000;
+inline constexpr const char* kNoParentName = "<NULL>";
+
+// One vertex of the selection outline: position, normal and colour.
+struct OutlineVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t color;
+};
+
+class CModel : public CObject {
+    DARUDU_DECLARE_SERIAL(CModel)
+public:
+    CModel();
+    CModel(const CModel& o);
+    CModel& operator=(const CModel& o);
+    CModel(CModel&&) noexcept = default;
+    CModel& operator=(CModel&&) noexcept = default;
+    // The project file's model record. Loading checks every count against what is left of the
+    // file and every stored index against its list before it is used.
+    void Serialize(CArchive& ar) override;
+
+    void ComputeFaceNormals();
+    void ComputeSmoothing();
+    void ComputeCornerNormals();
+    void ComputeBounds();
+    void BuildOutline();
+
+    int id = 0;
+    std::string name;
+    int parentIndex = kNoModel;
+    std::string parentName = kNoParentName;
+    CVector pivot;
+    std::vector<CVector> vertices;
+    std::vector<CFace> faces;
+    std::vector<Track> tracks;
+    int visible = 1;
+    float smoothAngle = 0.0f;
+    int mirrorAxis = 0;
+    CAnimation copiedPose;
+    CVector boundsMax;
+    CVector boundsMin;
+    std::vector<CVertex> vertexInfo;
+    std::array<OutlineVertex, 24> boxLines{};
+    std::vector<int> materialTriangles;
+    RenderRef vertexBuffer;
+    Matrix4 pivotMatrix{};
+    Matrix4 worldMatrix{};
+    std::vector<std::vector<Matrix4>> frameMatrices;
+    int inTree = 0;
+    uint8_t hasChild = 0;
+    uint8_t hasNextSibling = 0;
+};
