@@ -1,0 +1,407 @@
+// Texture loading: where texture files are looked for, how decoded pixels become ARGB words,
+// and how a missing file is reported.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import/Texture.h"
+#include "scene/Host.h"
+#include "scene/Records.h"
+#include "scene/Scene.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingHost : public CHost {
+public:
+    explicit RecordingHost(std::string folder) : folder_(std::move(folder)) {}
+    void ShowMessage(int stringId, const std::string& text) override { messages.emplace_back(stringId, text); }
+    std::string ProgramFolder() override { return folder_; }
+    std::vector<std::pair<int, std::string>> messages;
+
+private:
+    std::string folder_;
+};
+
+class RecordingDevice : public CRenderDevice {
+public:
+    struct Upload {
+        int width, height;
+        std::vector<uint32_t> argb;
+    };
+    std::shared_ptr<RenderResource> CreateTexture(int width, int height, const uint32_t* argb) override {
+        uploads.push_back({width, height, std::vector<uint32_t>(argb, argb + size_t(width) * size_t(height))});
+        return std::make_shared<RenderResource>();
+    }
+    std::shared_ptr<RenderResource> BuildModelBuffer(CModel&) override { return nullptr; }
+    std::vector<Upload> uploads;
+};
+
+// Pixels as a decoder would hand them over, without giving the decoder's allocator memory it
+// did not allocate.
+struct BorrowedImage {
+    std::vector<unsigned char> bytes;
+    DibStream dib;
+    BorrowedImage(int w, int h, int channels, std::vector<unsigned char> b) : bytes(std::move(b)) {
+        dib.data = bytes.data();
+        dib.width = w;
+        dib.height = h;
+        dib.channels = channels;
+    }
+    ~BorrowedImage() { dib.data = nullptr; }
+};
+
+void WritePng(const fs::path& path, int w, int h, int channels, const std::vector<unsigned char>& pixels) {
+    fs::create_directories(path.parent_path());
+    ASSERT_NE(stbi_write_png(path.c_str(), w, h, channels, pixels.data(), w * channels), 0) << path;
+}
+
+// A 1x1 opaque PNG whose colour tells which of several candidate files was loaded.
+void WriteMarker(const fs::path& path, unsigned char marker) { WritePng(path, 1, 1, 3, {marker, 0, 0}); }
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A 2x2 24-bit BMP, stored bottom row first as the format does, so the decoder's row order
+// is checked independently of our own writer.
+std::string Bmp24(const unsigned char topLeft[3], const unsigned char topRight[3], const unsigned char bottomLeft[3],
+                  const unsigned char bottomRight[3]) {
+    auto le32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+    };
+    auto le16 = [](std::string& s, uint16_t v) {
+        s += char(v & 0xFF);
+        s += char(v >> 8);
+    };
+    auto bgr = [](std::string& s, const unsigned char rgb[3]) {
+        s += char(rgb[2]);
+        s += char(rgb[1]);
+        s += char(rgb[0]);
+    };
+    const uint32_t rowBytes = 8;  // 2 pixels x 3 bytes, padded to 4
+    std::string s = "BM";
+    le32(s, 54 + 2 * rowBytes);
+    le32(s, 0);
+    le32(s, 54);
+    le32(s, 40);
+    le32(s, 2);
+    le32(s, 2);
+    le16(s, 1);
+    le16(s, 24);
+    le32(s, 0);
+    le32(s, 2 * rowBytes);
+    le32(s, 2835);
+    le32(s, 2835);
+    le32(s, 0);
+    le32(s, 0);
+    bgr(s, bottomLeft);
+    bgr(s, bottomRight);
+    s += std::string(2, '\0');
+    bgr(s, topLeft);
+    bgr(s, topRight);
+    s += std::string(2, '\0');
+    return s;
+}
+
+class TextureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/darudu_texture_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        work = root / "models" / "car";
+        program = root / "program";
+        fs::create_directories(work);
+        fs::create_directories(program / "TEXTURE");
+        savedCwd = fs::current_path();
+        fs::current_path(work);
+        host = std::make_unique<RecordingHost>(program.string() + "/");
+        scene.host = host.get();
+        scene.materials.clear();
+    }
+    void TearDown() override {
+        fs::current_path(savedCwd);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    CMaterial& AddMaterial(const std::string& texture) {
+        scene.materials.emplace_back();
+        scene.materials.back().texture = texture;
+        return scene.materials.back();
+    }
+
+    fs::path root, work, program, savedCwd;
+    std::unique_ptr<RecordingHost> host;
+    CQuorvane scene;
+};
+
+// --- ARGB conversion ---
+
+struct ArgbCase {
+    const char* what;
+    int channels;
+    std::vector<unsigned char> pixels;  // 2x1 image
+    std::vector<uint32_t> expected;
+};
+
+TEST(ImageToArgb, ChannelCounts) {
+    const std::vector<ArgbCase> cases = {
+        {"RGB is opaque", 3, {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}, {0xFF123456u, 0xFFFF0080u}},
+        {"RGBA keeps alpha", 4, {0x12, 0x34, 0x56, 0x00, 0xAA, 0xBB, 0xCC, 0x7F}, {0x00123456u, 0x7FAABBCCu}},
+        {"grey is transparent black", 1, {0xFF, 0x80}, {0u, 0u}},
+        {"grey and alpha is transparent black", 2, {0xFF, 0xFF, 0x80, 0x80}, {0u, 0u}},
+    };
+    for (const ArgbCase& c : cases) {
+        BorrowedImage image(2, 1, c.channels, c.pixels);
+        EXPECT_EQ(ImageToArgb(image.dib), c.expected) << c.what;
+    }
+}
+
+TEST(ImageToArgb, EmptyImageGivesNoWords) {
+    DibStream empty;
+    EXPECT_TRUE(ImageToArgb(empty).empty());
+}
+
+TEST(ImageToArgb, RowsStayTopToBottom) {
+    // 2x2 RGB: the first word is the top-left pixel, then along the row.
+    BorrowedImage image(2, 2, 3, {1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0});
+    EXPECT_EQ(ImageToArgb(image.dib), (std::vector<uint32_t>{0xFF010000u, 0xFF020000u, 0xFF030000u, 0xFF040000u}));
+}
+
+// --- decoding files of several kinds ---
+
+struct DecodeCase {
+    const char* file;
+    int channels;
+    std::vector<uint32_t> expected;  // 2x2, rows top to bottom
+};
+
+TEST_F(TextureTest, DecodesFilesWithTheirOwnChannelCount) {
+    const unsigned char tl[3] = {0x10, 0x20, 0x30}, tr[3] = {0x40, 0x50, 0x60}, bl[3] = {0x70, 0x80, 0x90},
+                        br[3] = {0xA0, 0xB0, 0xC0};
+    WriteBytes(work / "rgb.bmp", Bmp24(tl, tr, bl, br));
+    WritePng(work / "grey.png", 2, 2, 1, {0, 64, 128, 255});
+    WritePng(work / "greyalpha.png", 2, 2, 2, {0, 255, 64, 255, 128, 0, 255, 10});
+    WritePng(work / "rgb.png", 2, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    WritePng(work / "rgba.png", 2, 2, 4, {1, 2, 3, 0, 4, 5, 6, 85, 7, 8, 9, 170, 10, 11, 12, 255});
+    {
+        const std::vector<unsigned char> rgba = {1, 2, 3, 0, 4, 5, 6, 85, 7, 8, 9, 170, 10, 11, 12, 255};
+        ASSERT_NE(stbi_write_tga((work / "rgba.tga").c_str(), 2, 2, 4, rgba.data()), 0);
+    }
+
+    const std::vector<DecodeCase> cases = {
+        {"rgb.bmp", 3, {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u}},
+        {"grey.png", 1, {0, 0, 0, 0}},
+        {"greyalpha.png", 2, {0, 0, 0, 0}},
+        {"rgb.png", 3, {0xFF010203u, 0xFF040506u, 0xFF070809u, 0xFF0A0B0Cu}},
+        {"rgba.png", 4, {0x00010203u, 0x55040506u, 0xAA070809u, 0xFF0A0B0Cu}},
+        {"rgba.tga", 4, {0x00010203u, 0x55040506u, 0xAA070809u, 0xFF0A0B0Cu}},
+    };
+    for (const DecodeCase& c : cases) {
+        CMaterial& m = AddMaterial(c.file);
+        ASSERT_TRUE(LoadTextureImage(m, scene)) << c.file;
+        ASSERT_TRUE(m.image) << c.file;
+        EXPECT_EQ(m.image->width, 2) << c.file;
+        EXPECT_EQ(m.image->height, 2) << c.file;
+        EXPECT_EQ(m.image->channels, c.channels) << c.file;
+        EXPECT_EQ(ImageToArgb(*m.image), c.expected) << c.file;
+    }
+    EXPECT_TRUE(host->messages.empty());
+}
+
+// The sample models' own textures, in the formats such models use.
+TEST_F(TextureTest, DecodesSampleTextures) {
+    const fs::path samples = fs::path(DARUDU_SAMPLES_DIR) / "mqo";
+    if (!fs::exists(samples / "medaka.jpg")) GTEST_SKIP() << "sample textures not present";
+    struct Sample {
+        const char* file;
+        int width, height, channels;
+    };
+    const Sample cases[] = {
+        {"medaka.jpg", 709, 299, 3},
+        {"texture.png", 512, 512, 4},
+        {"check.png", 200, 200, 3},
+        {"tex_maid_hada.tga", 300, 300, 3},
+    };
+    for (const Sample& c : cases) {
+        CMaterial& m = AddMaterial((samples / c.file).string());
+        ASSERT_TRUE(LoadTextureImage(m, scene)) << c.file;
+        EXPECT_EQ(m.image->width, c.width) << c.file;
+        EXPECT_EQ(m.image->height, c.height) << c.file;
+        EXPECT_EQ(m.image->channels, c.channels) << c.file;
+    }
+    EXPECT_TRUE(host->messages.empty());
+}
+
+// --- where files are looked for ---
+
+struct PlacedFile {
+    std::string where;  // relative to the test root; the current directory is "models/car"
+    unsigned char marker;  // 0: a file that is not an image
+};
+
+struct SearchCase {
+    const char* what;
+    std::string name;
+    std::vector<PlacedFile> files;
+    int expectedMarker;  // -1: not found
+};
+
+TEST_F(TextureTest, SearchOrder) {
+    // "表" in CP932 ends in the byte of a backslash; "テ" does not.
+    const std::string hyo = "\x95\x5C";
+    const std::string te = "\x83\x65";
+    const std::vector<SearchCase> cases = {
+        {"current directory", "a.png", {{"models/car/a.png", 1}}, 1},
+        {"program's TEXTURE folder", "b.png", {{"program/TEXTURE/b.png", 2}}, 2},
+        {"current directory before TEXTURE folder", "c.png", {{"models/car/c.png", 3}, {"program/TEXTURE/c.png", 4}}, 3},
+        {"undecodable file moves on to the next place", "d.png",
+         {{"models/car/d.png", 0}, {"program/TEXTURE/d.png", 5}}, 5},
+        {"backslashes in a relative name", "sub\\e.png", {{"models/car/sub/e.png", 6}}, 6},
+        {"backslashes climbing out of the model's folder", "..\\..\\textures\\f.png", {{"textures/f.png", 7}}, 7},
+        {"backslashes inside the TEXTURE folder", "sub\\g.png", {{"program/TEXTURE/sub/g.png", 8}}, 8},
+        {"name with a colon is taken as it stands", "x:h.png", {{"models/car/x:h.png", 9}}, 9},
+        {"name with a colon gets no second place", "x:i.png", {{"program/TEXTURE/x:i.png", 10}}, -1},
+        {"drive letter that does not exist", "Q:\\textures\\j.png", {{"program/TEXTURE/j.png", 11}}, -1},
+        {"CP932 name stored in CP932", hyo + ".png", {{"models/car/" + hyo + ".png", 12}}, 12},
+        {"CP932 name stored as UTF-8", te + hyo + ".png", {{"models/car/テ表.png", 13}}, 13},
+        {"CP932 name as UTF-8 in TEXTURE folder", te + ".png", {{"program/TEXTURE/テ.png", 14}}, 14},
+        {"CP932 folder with backslash", te + "\\" + hyo + ".png", {{"models/car/テ/表.png", 15}}, 15},
+        {"no such file", "missing.png", {}, -1},
+        {"file that is not an image", "bad.png", {{"models/car/bad.png", 0}}, -1},
+    };
+    for (const SearchCase& c : cases) {
+        for (const PlacedFile& f : c.files) {
+            if (f.marker == 0)
+                WriteBytes(root / f.where, "not an image at all");
+            else
+                WriteMarker(root / f.where, f.marker);
+        }
+        CMaterial& m = AddMaterial(c.name);
+        const size_t messagesBefore = host->messages.size();
+        const bool found = LoadTextureImage(m, scene);
+        EXPECT_EQ(found, c.expectedMarker >= 0) << c.what;
+        EXPECT_EQ(m.texture, c.name) << c.what;
+        ASSERT_TRUE(m.image) << c.what;
+        if (c.expectedMarker >= 0) {
+            EXPECT_EQ(host->messages.size(), messagesBefore) << c.what;
+            ASSERT_EQ(m.image->width, 1) << c.what;
+            EXPECT_EQ(m.image->data[0], c.expectedMarker) << c.what;
+        } else {
+            ASSERT_EQ(host->messages.size(), messagesBefore + 1) << c.what;
+            EXPECT_EQ(host->messages.back().first, kMsgTextureNotFound) << c.what;
+            EXPECT_EQ(host->messages.back().second, kTextTextureNotFound) << c.what;
+            EXPECT_EQ(m.image->width, 0) << c.what;
+            EXPECT_EQ(m.image->data, nullptr) << c.what;
+        }
+    }
+}
+
+// --- failures, reloads and the device texture ---
+
+TEST_F(TextureTest, MissingFileIsReportedOncePerNameAndKept) {
+    WriteMarker(work / "here.png", 1);
+    AddMaterial("gone.png");
+    AddMaterial("here.png");
+    AddMaterial("gone.png");  // same name in a second material
+    AddMaterial("other\\gone.png");
+
+    scene.ReloadAllTextures();
+    ASSERT_EQ(host->messages.size(), 2u);
+    EXPECT_EQ(scene.materials[0].texture, "gone.png");
+    EXPECT_EQ(scene.materials[3].texture, "other\\gone.png");
+    EXPECT_EQ(scene.materials[1].image->width, 1);
+
+    scene.ReloadAllTextures();
+    EXPECT_EQ(host->messages.size(), 2u);
+    EXPECT_EQ(scene.materials[0].texture, "gone.png");
+
+    // Once the report list is cleared (a new document), the next load reports again.
+    scene.reportedMissingTextures.clear();
+    scene.ReloadAllTextures();
+    EXPECT_EQ(host->messages.size(), 4u);
+}
+
+TEST_F(TextureTest, EmptyNameChangesNothing) {
+    RecordingDevice device;
+    scene.device = &device;
+    CMaterial& m = AddMaterial("");
+    auto previousImage = std::make_shared<DibStream>();
+    auto previousHandle = std::make_shared<RenderResource>();
+    m.image = previousImage;
+    m.textureHandle = previousHandle;
+
+    EXPECT_FALSE(LoadTextureImage(m, scene));
+    CreateDeviceTexture(m, scene);
+    scene.ReloadAllTextures();
+
+    EXPECT_EQ(m.image, previousImage);
+    EXPECT_EQ(m.textureHandle, previousHandle);
+    EXPECT_TRUE(device.uploads.empty());
+    EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(TextureTest, EveryLoadStartsFromAFreshImage) {
+    WriteMarker(work / "t.png", 1);
+    CMaterial& m = AddMaterial("t.png");
+    ASSERT_TRUE(LoadTextureImage(m, scene));
+    const std::shared_ptr<DibStream> first = m.image;
+
+    fs::remove(work / "t.png");
+    EXPECT_FALSE(LoadTextureImage(m, scene));
+    ASSERT_TRUE(m.image);
+    EXPECT_NE(m.image, first);
+    EXPECT_EQ(m.image->width, 0);
+    EXPECT_EQ(m.image->channels, 0);
+    EXPECT_EQ(first->width, 1);  // a copy of the material still holding the old image keeps it intact
+}
+
+TEST_F(TextureTest, DeviceTextureFromDecodedImage) {
+    RecordingDevice device;
+    scene.device = &device;
+    WritePng(work / "rgba.png", 2, 1, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    AddMaterial("rgba.png");
+    AddMaterial("missing.png");
+    CMaterial& m = scene.materials[0];
+
+    scene.ReloadAllTextures();
+    ASSERT_EQ(device.uploads.size(), 1u);
+    EXPECT_EQ(device.uploads[0].width, 2);
+    EXPECT_EQ(device.uploads[0].height, 1);
+    EXPECT_EQ(device.uploads[0].argb, (std::vector<uint32_t>{0x04010203u, 0x08050607u}));
+    EXPECT_TRUE(m.textureHandle);
+    EXPECT_FALSE(scene.materials[1].textureHandle);
+
+    // A reload releases the previous device texture.
+    std::weak_ptr<RenderResource> previous = m.textureHandle;
+    scene.ReloadAllTextures();
+    EXPECT_TRUE(previous.expired());
+    EXPECT_TRUE(m.textureHandle);
+    EXPECT_EQ(device.uploads.size(), 2u);
+}
+
+TEST_F(TextureTest, NoDeviceReleasesAndUploadsNothing) {
+    WriteMarker(work / "t.png", 1);
+    CMaterial& m = AddMaterial("t.png");
+    m.textureHandle = std::make_shared<RenderResource>();
+    ASSERT_TRUE(LoadTextureImage(m, scene));
+    CreateDeviceTexture(m, scene);
+    EXPECT_FALSE(m.textureHandle);
+    EXPECT_EQ(m.image->width, 1);  // the decoded image stays with the material
+}
+
+}  // namespace
