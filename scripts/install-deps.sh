@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libboost-dev
   clang libclang-rt-14-dev
-  assimp-utils python3
+  assimp-utils python3 time
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
