@@ -2,6 +2,7 @@
 // library: a point p becomes p * M, A * B applies A first, translation lives in the last row.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Degrees to radians, as a single-precision constant (not the exact value of pi / 180).

@@ -87,3 +87,15 @@ std::string Utf8ToCp932(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     return Convert("CP932", "UTF-8", utf8.data(), utf8.size(), 1, "?");
 }
+
+std::string MbsFold(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned c = FoldChar(NextChar(s, i));
+        if (c > 0xFF) out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+    }
+    return out;
+}

@@ -19,3 +19,6 @@ std::string ToUtf8(std::string_view cp932);
 std::string Utf16ToCp932(const std::u16string& text);
 // UTF-8 to CP932; characters CP932 lacks become '?'.
 std::string Utf8ToCp932(std::string_view utf8);
+
+// A key under which names equal by MbsICmp are equal as byte strings.
+std::string MbsFold(std::string_view s);

@@ -1,0 +1,68 @@
+#include "scene/Open.h"
+
+#include <unistd.h>
+
+#include <cctype>
+
+#include "import/LoaderMQO.h"
+#include "import/Texture.h"
+#include "scene/ProjectFile.h"
+#include "scene/Scene.h"
+
+std::string OpenExtension(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+void FinishOpen(CQuorvane& scene) {
+    scene.ClearHistory(true);
+    // A project without animation names would leave every track without an animation to
+    // belong to; it gets the name a new scene has.
+    if (scene.animationNames.empty()) scene.animationNames.assign(1, "Animation_0");
+    scene.lastFrame = scene.FrameCount(0, 0) - 1;
+    scene.previousLastFrame = scene.lastFrame;
+    scene.animationCount = static_cast<int>(scene.animationNames.size());
+    scene.RefreshParentNames();
+    scene.currentAnimation = 0;
+    scene.selectedModel = kNoModel;
+    for (CModel& m : scene.models) scene.ConformTracks(m, scene.previousLastFrame + 1);
+    for (CMaterial& m : scene.materials) m.DeriveLighting();
+    for (CModel& m : scene.models) m.ComputeBounds();
+}
+
+OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path) {
+    OpenResult res;
+    const std::string ext = OpenExtension(path);
+    if (ext == "trm") {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes, &res.error)) return res;
+        if (!ReadProjectBytes(scene, bytes, &res.error)) return res;
+        res.projectRead = true;
+        scene.ReleaseRenderResources();
+        // Relative texture names resolve beside the project.
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos) {
+            const std::string dir = path.substr(0, slash == 0 ? 1 : slash);
+            if (chdir(dir.c_str()) != 0) {
+                // Textures named relative to the project may then not be found; that is reported
+                // per texture, as for any missing image.
+            }
+        }
+        scene.reportedMissingTextures.clear();
+        scene.ReloadAllTextures();
+        for (CModel& m : scene.models) m.ComputeSmoothing();
+    } else if (ext == "mqo") {
+        ImportMQO(scene, path, &res.importResult);
+        res.modelImported = res.importResult != kMqoCannotOpen;
+        if (res.importResult == kMqoCannotOpen) res.error = "the file cannot be opened";
+    } else {
+        res.error = "not a project (.trm) or Metasequoia (.mqo) file";
+    }
+    FinishOpen(scene);
+    res.ok = res.error.empty();
+    return res;
+}
