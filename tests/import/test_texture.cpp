@@ -119,6 +119,7 @@ std::string Bmp24(const unsigned char topLeft[3], const unsigned char topRight[3
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        savedCwd = fs::current_path();
         char pattern[] = "/tmp/darudu_texture_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
@@ -126,7 +127,6 @@ protected:
         program = root / "program";
         fs::create_directories(work);
         fs::create_directories(program / "TEXTURE");
-        savedCwd = fs::current_path();
         fs::current_path(work);
         host = std::make_unique<RecordingHost>(program.string() + "/");
         scene.host = host.get();
@@ -135,7 +135,7 @@ protected:
     void TearDown() override {
         fs::current_path(savedCwd);
         std::error_code ec;
-        fs::remove_all(root, ec);
+        if (!root.empty()) fs::remove_all(root, ec);
     }
 
     CMaterial& AddMaterial(const std::string& texture) {
