@@ -1,0 +1,675 @@
+#include "import/LoaderMQO.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/Texture.h"
+#include "import/Tokenizer.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// Raised from deep inside a chunk (end of file, a refused binary block) and turned into the
+// import's result code by LoadDocument.
+struct MqoFailure {
+    int code;
+};
+
+// ---------------------------------------------------------------------------------------
+// Token helpers
+
+bool IEq(std::string_view token, std::string_view keyword) {
+    if (token.size() != keyword.size()) return false;
+    for (size_t i = 0; i < token.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(token[i]);
+        unsigned char b = static_cast<unsigned char>(keyword[i]);
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal integer prefix: optional sign, digits, anything after ignored; 0 without digits.
+// Values beyond 32 bits saturate (they can only be out of range anywhere they are used).
+int ParseInt(std::string_view s) {
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == e || !IsDigit(*p)) return 0;
+    uint64_t v = 0;
+    const auto r = std::from_chars(p, e, v);
+    if (r.ec == std::errc::result_out_of_range || v > uint64_t(INT_MAX) + 1) return negative ? INT_MIN : INT_MAX;
+    if (negative) return static_cast<int>(-static_cast<int64_t>(v));
+    return v > uint64_t(INT_MAX) ? INT_MAX : static_cast<int>(v);
+}
+
+float ToFloat(double v) {
+    // Narrowing a double beyond the float range is undefined in C++; the file's intent (a
+    // number too large for a float) is infinity, as an IEEE conversion gives.
+    constexpr double kRoundsToInfinity = 3.4028235677973366e38;  // FLT_MAX + half an ulp
+    if (std::fabs(v) > FLT_MAX) {
+        const float big = std::fabs(v) < kRoundsToInfinity ? FLT_MAX : std::numeric_limits<float>::infinity();
+        return v < 0 ? -big : big;
+    }
+    return static_cast<float>(v);
+}
+
+// Decimal real prefix (sign, digits, fraction, exponent); 0 when nothing can be read. No
+// "inf", "nan" or hexadecimal forms: the format has none. Parsed as a double, then narrowed,
+// so "1.1" gives the same float as the modeller's own reader.
+float ParseReal(std::string_view s) {
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == e || !(IsDigit(*p) || *p == '.')) return 0.0f;
+    double v = 0;
+    const auto r = std::from_chars(p, e, v, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument) return 0.0f;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too many digits or too large an exponent: decide between 0 and infinity.
+        const char* x = std::find_if(p, r.ptr, [](char c) { return c == 'e' || c == 'E'; });
+        bool huge;
+        if (x != r.ptr)
+            huge = !(x + 1 < r.ptr && x[1] == '-');
+        else
+            huge = std::find_if(p, r.ptr, [](char c) { return c >= '1' && c <= '9'; }) <
+                   std::find(p, r.ptr, '.');
+        v = huge ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return ToFloat(negative ? -v : v);
+}
+
+int SaturatingAdd(int a, int b) {
+    const int64_t s = int64_t(a) + int64_t(b);
+    return static_cast<int>(std::clamp<int64_t>(s, INT_MIN, INT_MAX));
+}
+
+// ---------------------------------------------------------------------------------------
+// Polygons of more than four corners
+
+struct Point2 {
+    double x, y;
+};
+
+double Cross(const Point2& a, const Point2& b, const Point2& c) {
+    return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+}
+
+// Scratch space for ear clipping, kept between polygons of one import.
+struct EarClipper {
+    std::vector<Point2> pts;
+    std::vector<int> prev, next;
+
+    // Appends corner-position triples (a, b, c), in the polygon's own winding, that cover the
+    // polygon. The polygon is flattened onto the plane its Newell normal leans to most and
+    // clipped ear by ear; input that leaves no ear (self-crossing or degenerate corners) gets
+    // a fan over what is left, so every corner count still yields n - 2 triangles.
+    void Triangulate(const std::vector<CVector>& vertices, const CFace& face, std::vector<std::array<int, 3>>& out) {
+        const int n = static_cast<int>(face.indices.size());
+        double nx = 0, ny = 0, nz = 0;
+        for (int i = 0; i < n; ++i) {
+            const CVector& a = vertices[static_cast<size_t>(face.indices[i])];
+            const CVector& b = vertices[static_cast<size_t>(face.indices[(i + 1) % n])];
+            nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+            ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+            nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+        }
+        const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+        // Project so that the polygon's winding is counter-clockwise in the plane.
+        double sign;
+        int axis;
+        if (ax >= ay && ax >= az) {
+            axis = 0;
+            sign = nx < 0 ? -1 : 1;
+        } else if (ay >= az) {
+            axis = 1;
+            sign = ny < 0 ? -1 : 1;
+        } else {
+            axis = 2;
+            sign = nz < 0 ? -1 : 1;
+        }
+        pts.resize(static_cast<size_t>(n));
+        prev.resize(static_cast<size_t>(n));
+        next.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const CVector& v = vertices[static_cast<size_t>(face.indices[i])];
+            double u, w;
+            if (axis == 0) {
+                u = v.y, w = v.z;
+            } else if (axis == 1) {
+                u = v.z, w = v.x;
+            } else {
+                u = v.x, w = v.y;
+            }
+            pts[static_cast<size_t>(i)] = {u, w * sign};
+            prev[static_cast<size_t>(i)] = (i + n - 1) % n;
+            next[static_cast<size_t>(i)] = (i + 1) % n;
+        }
+        // Ear tests cost O(n) each; a pathological polygon stops clipping after this much work
+        // and the rest is fanned, which bounds the time any one face line can take.
+        int64_t budget = 4'000'000;
+        int remaining = n;
+        int i = 0;
+        int sinceLastEar = 0;
+        const bool flat = ax == 0 && ay == 0 && az == 0;
+        while (!flat && remaining > 3 && budget > 0) {
+            const int a = prev[static_cast<size_t>(i)];
+            const int c = next[static_cast<size_t>(i)];
+            if (IsEar(a, i, c, remaining, budget)) {
+                out.push_back({a, i, c});
+                next[static_cast<size_t>(a)] = c;
+                prev[static_cast<size_t>(c)] = a;
+                --remaining;
+                sinceLastEar = 0;
+                i = c;
+                continue;
+            }
+            i = c;
+            if (++sinceLastEar >= remaining) break;  // a full turn without an ear
+        }
+        // Fan over what is left (just the last triangle when clipping went through).
+        const int hub = i;
+        for (int b = next[static_cast<size_t>(hub)]; next[static_cast<size_t>(b)] != hub; b = next[static_cast<size_t>(b)])
+            out.push_back({hub, b, next[static_cast<size_t>(b)]});
+    }
+
+private:
+    bool Reflex(int k) const {
+        return Cross(pts[static_cast<size_t>(prev[static_cast<size_t>(k)])], pts[static_cast<size_t>(k)],
+                     pts[static_cast<size_t>(next[static_cast<size_t>(k)])]) <= 0;
+    }
+
+    bool IsEar(int a, int b, int c, int remaining, int64_t& budget) const {
+        const Point2& pa = pts[static_cast<size_t>(a)];
+        const Point2& pb = pts[static_cast<size_t>(b)];
+        const Point2& pc = pts[static_cast<size_t>(c)];
+        if (Cross(pa, pb, pc) <= 0) return false;
+        budget -= remaining;
+        // Only a reflex corner can lie inside a convex corner's triangle.
+        for (int k = next[static_cast<size_t>(c)]; k != a; k = next[static_cast<size_t>(k)]) {
+            const Point2& p = pts[static_cast<size_t>(k)];
+            if ((p.x == pa.x && p.y == pa.y) || (p.x == pb.x && p.y == pb.y) || (p.x == pc.x && p.y == pc.y))
+                continue;  // a corner repeated where the outline touches itself
+            if (!Reflex(k)) continue;
+            if (Cross(pa, pb, p) >= 0 && Cross(pb, pc, p) >= 0 && Cross(pc, pa, p) >= 0) return false;
+        }
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+
+class LoaderMQO {
+public:
+    LoaderMQO(CQuorvane& scene, std::FILE* file, std::unique_ptr<AsciiFileString> tokenizer)
+        : scene_(scene), file_(file), tokenizer_(std::move(tokenizer)) {}
+    virtual ~LoaderMQO() = default;
+
+    int LoadDocument();
+
+    int parentIndex = kNoModel;
+    int materialOffset = 0;
+
+private:
+    bool ReadBody();
+    int ReadMaterialChunk();
+    int ReadObjectChunk(CModel& model);
+    int ReadVertexChunk(CModel& model, int hint);
+    int ReadBVertexChunk(CModel& model);
+    int ReadFaceChunk(CModel& model, int hint);
+    void SkipChunk(int count);
+    void SkipBinaryBlock(std::string_view byteCount);
+    bool FinishObject(CModel& model);
+    void RebuildFaces(CModel& model, bool finishing);
+    static CFace MakeMirroredFace(const CFace& face, int offset);
+
+    // The next line's token count; end of file inside a chunk ends the import with -2.
+    int NextLine() {
+        const int c = tokenizer_->ReadLine();
+        if (c < 0) throw MqoFailure{kMqoEndOfFile};
+        return c;
+    }
+    std::string_view Tok(int i) const { return tokenizer_->Token(i); }
+    // A capacity for a list whose length a chunk line announces: never more than the rest
+    // of the file could hold at `minBytes` per entry, so a lying count costs nothing.
+    size_t Hint(int announced, int64_t minBytes) const {
+        if (announced <= 0) return 0;
+        return static_cast<size_t>(std::min<int64_t>(announced, tokenizer_->Remaining() / minBytes));
+    }
+
+    CQuorvane& scene_;
+    [[maybe_unused]] std::FILE* file_;  // owned by ImportMQO; read through the tokenizer
+    std::unique_ptr<AsciiFileString> tokenizer_;
+    int pendingModel_ = -1;  // the model whose chunk is being read
+    EarClipper clipper_;
+    std::vector<std::array<int, 3>> triangles_;
+};
+
+int LoaderMQO::LoadDocument() {
+    int code = kMqoOk;
+    try {
+        int c = tokenizer_->ReadLine();
+        if (c < 2 || !IEq(Tok(0), "Metasequoia") || !IEq(Tok(1), "Document")) return kMqoNotMetasequoia;
+        c = tokenizer_->ReadLine();
+        if (c < 4 || !IEq(Tok(0), "Format") || !IEq(Tok(1), "Text") || !IEq(Tok(2), "Ver"))
+            return kMqoUnsupportedFormat;
+        const float version = ParseReal(Tok(3));
+        if (version != 1.0f && version != 1.1f) return kMqoUnsupportedFormat;
+        code = ReadBody() ? kMqoOk : kMqoSyntaxError;
+    } catch (const MqoFailure& failure) {
+        code = failure.code;
+    } catch (const std::exception&) {
+        // Out of memory on a hostile file: what was read so far stays, as for a syntax error.
+        code = kMqoSyntaxError;
+    }
+    if (pendingModel_ >= 0 && pendingModel_ < static_cast<int>(scene_.models.size())) {
+        // The object that was being read stays as far as it got, unfinished. Its faces have
+        // not been checked yet, and everything downstream reads vertices through them and
+        // draws only triangles and quads, so only those with valid corners are kept.
+        RebuildFaces(scene_.models[static_cast<size_t>(pendingModel_)], false);
+    }
+    pendingModel_ = -1;
+    return code;
+}
+
+bool LoaderMQO::ReadBody() {
+    for (;;) {
+        const int c = tokenizer_->ReadLine();
+        if (c < 0) return true;
+        if (c == 0) continue;
+        if (c >= 2 && IEq(Tok(0), "Material")) {
+            if (Tok(c - 1) != "{") return false;
+            if (!ReadMaterialChunk()) return false;
+        } else if (c >= 2 && IEq(Tok(0), "Object")) {
+            if (Tok(c - 1) != "{") return false;
+            CModel& model = scene_.models.emplace_back();
+            pendingModel_ = static_cast<int>(scene_.models.size()) - 1;
+            if (c >= 3) model.name = std::string(Tok(1));
+            if (!ReadObjectChunk(model)) return false;
+            pendingModel_ = -1;
+            if (!FinishObject(model)) {
+                scene_.models.pop_back();
+                continue;
+            }
+            model.id = ++scene_.modelIdCounter;
+            model.parentIndex = parentIndex;
+            model.ComputeSmoothing();
+            scene_.ConformTracks(model, 0);
+        } else {
+            SkipChunk(c);
+        }
+    }
+}
+
+int LoaderMQO::ReadMaterialChunk() {
+    enum Field { kNone, kColour, kDiffuse, kAmbient, kSpecular, kEmissive, kPower, kTexture, kAlpha, kBump };
+    struct Attribute {
+        std::string_view keyword;
+        int tokens;  // keyword, "(", values, ")"
+        Field field;
+    };
+    static constexpr Attribute kAttributes[] = {
+        {"shader", 4, kNone},   {"dbls", 4, kNone},     {"uid", 4, kNone},    {"col", 7, kColour},
+        {"dif", 4, kDiffuse},   {"amb", 4, kAmbient},   {"spc", 4, kSpecular}, {"emi", 4, kEmissive},
+        {"power", 4, kPower},   {"tex", 4, kTexture},   {"aplane", 4, kAlpha}, {"bump", 4, kBump},
+    };
+
+    for (;;) {
+        const int c = NextLine();
+        if (c == 0) continue;
+        if (Tok(0) == "}") return 1;
+        CMaterial material;
+        material.name = std::string(Tok(0));
+        int i = 1;
+        while (i < c) {
+            const std::string_view keyword = Tok(i);
+            const Attribute* hit = nullptr;
+            for (const Attribute& a : kAttributes) {
+                if (c >= i + a.tokens && IEq(keyword, a.keyword)) {
+                    hit = &a;
+                    break;
+                }
+            }
+            if (hit) {
+                const int close = i + hit->tokens - 1;
+                if (Tok(i + 1) != "(" || Tok(close) != ")") break;
+                const std::string_view value = Tok(i + 2);
+                switch (hit->field) {
+                    case kNone: break;
+                    case kColour:
+                        material.r = ParseReal(Tok(i + 2));
+                        material.g = ParseReal(Tok(i + 3));
+                        material.b = ParseReal(Tok(i + 4));
+                        material.a = ParseReal(Tok(i + 5));
+                        break;
+                    case kDiffuse: material.diffuse = ParseReal(value); break;
+                    case kAmbient: material.ambient = ParseReal(value); break;
+                    case kSpecular: material.specular = ParseReal(value); break;
+                    case kEmissive: material.emissive = ParseReal(value); break;
+                    case kPower: material.power = ParseReal(value); break;
+                    case kTexture:
+                        material.texture = std::string(value);
+                        LoadTextureImage(material, scene_);
+                        CreateDeviceTexture(material, scene_);
+                        break;
+                    case kAlpha: material.alphaPlane = std::string(value); break;
+                    case kBump: material.bump = std::string(value); break;
+                }
+                i = close + 1;
+            } else if (Tok(i + 1) == "(") {
+                int j = i + 2;
+                while (j < c && Tok(j) != ")") ++j;
+                i = j + 1;
+            } else {
+                break;
+            }
+        }
+        material.id = scene_.materialIdCounter++;
+        scene_.materials.push_back(std::move(material));
+    }
+}
+
+int LoaderMQO::ReadObjectChunk(CModel& model) {
+    for (;;) {
+        const int c = NextLine();
+        if (c == 0) continue;
+        const std::string_view key = Tok(0);
+        if (key == "}") return 1;
+        if (c >= 2 && IEq(key, "facet")) {
+            model.smoothAngle = ParseReal(Tok(1));
+        } else if (c >= 2 && IEq(key, "mirror_axis")) {
+            model.mirrorAxis = ParseInt(Tok(1));
+        } else if (c >= 3 && IEq(key, "vertex")) {
+            if (Tok(c - 1) != "{") return 0;
+            if (!ReadVertexChunk(model, ParseInt(Tok(1)))) return 0;
+        } else if (c >= 2 && IEq(key, "BVertex") && Tok(c - 1) == "{") {
+            if (!ReadBVertexChunk(model)) return 0;
+        } else if (c >= 2 && IEq(key, "face")) {
+            if (Tok(c - 1) != "{") return 0;
+            if (!ReadFaceChunk(model, ParseInt(Tok(1)))) return 0;
+        } else {
+            SkipChunk(c);
+        }
+    }
+}
+
+int LoaderMQO::ReadVertexChunk(CModel& model, int hint) {
+    // The shortest vertex line, "0 0 0" and a line feed, takes 6 bytes.
+    model.vertices.reserve(model.vertices.size() + Hint(hint, 6));
+    for (;;) {
+        const int c = NextLine();
+        if (c >= 1 && Tok(0) == "}") return 1;
+        if (c >= 3) model.vertices.emplace_back(ParseReal(Tok(0)), ParseReal(Tok(1)), ParseReal(Tok(2)));
+    }
+}
+
+// Vertices stored as raw little-endian float triples: "Vector N [bytes]" and then the bytes.
+int LoaderMQO::ReadBVertexChunk(CModel& model) {
+    for (;;) {
+        const int c = NextLine();
+        if (c == 0) continue;
+        if (Tok(0) == "}") return 1;
+        const bool block = c >= 3 && Tok(c - 3) == "[" && Tok(c - 1) == "]";
+        if (block && IEq(Tok(0), "Vector")) {
+            const int bytes = ParseInt(Tok(c - 2));
+            if (bytes < 0 || bytes % 12 != 0 || bytes > tokenizer_->Remaining()) throw MqoFailure{kMqoSyntaxError};
+            const size_t count = static_cast<size_t>(bytes) / 12;
+            model.vertices.reserve(model.vertices.size() + count);
+            unsigned char raw[12 * 256];
+            for (size_t done = 0; done < count;) {
+                const size_t take = std::min<size_t>(count - done, 256);
+                if (!tokenizer_->ReadBytes(raw, take * 12)) throw MqoFailure{kMqoSyntaxError};
+                for (size_t k = 0; k < take; ++k) {
+                    float xyz[3];
+                    for (int a = 0; a < 3; ++a) {
+                        const unsigned char* b = raw + k * 12 + a * 4;
+                        const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                              uint32_t(b[3]) << 24;
+                        xyz[a] = std::bit_cast<float>(bits);
+                    }
+                    model.vertices.emplace_back(xyz[0], xyz[1], xyz[2]);
+                }
+                done += take;
+            }
+        } else {
+            SkipChunk(c);  // nested chunks and other binary blocks
+        }
+    }
+}
+
+int LoaderMQO::ReadFaceChunk(CModel& model, int hint) {
+    // The shortest face line, "3 V(0 1 2)" and a line feed, takes 11 bytes. Room for the
+    // mirrored copies is made now when the mirror axes came first, as the modeller writes them.
+    const int axes = model.mirrorAxis;
+    const size_t copies = (axes >= 1 && axes <= 7) ? size_t(1) << std::popcount(static_cast<unsigned>(axes)) : 1;
+    model.faces.reserve(model.faces.size() + Hint(hint, 11) * copies);
+    const AsciiFileString& tk = *tokenizer_;
+    for (;;) {
+        const int c = NextLine();
+        if (c == 0) continue;
+        if (tk.Token(0) == "}") return 1;
+        const int n = ParseInt(tk.Token(0));
+        if (!IEq(tk.Token(1), "V") || int64_t(c) < int64_t(n) + 4) return 0;
+        // From here n + 4 <= c, so every position below fits in an int. A negative n lands on
+        // a token that is not ")" and drops the line.
+        if (tk.Token(2) != "(" || tk.Token(n + 3) != ")") continue;
+
+        CFace& face = model.faces.emplace_back();
+        // Every corner is kept: a polygon of more than four is split into triangles when
+        // the object is finished.
+        face.indices.resize(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) face.indices[static_cast<size_t>(k)] = ParseInt(tk.Token(3 + k));
+        int j = n + 4;
+        face.material = materialOffset;
+        if (IEq(tk.Token(j), "M") && c >= j + 4) {
+            if (tk.Token(j + 1) != "(" || tk.Token(j + 3) != ")") {
+                model.faces.pop_back();
+                continue;
+            }
+            face.material = SaturatingAdd(ParseInt(tk.Token(j + 2)), materialOffset);
+            j += 4;
+        }
+        if (IEq(tk.Token(j), "UV") && int64_t(c) >= int64_t(j) + 2 * int64_t(n) + 3) {
+            if (tk.Token(j + 1) != "(" || tk.Token(j + 2 * n + 2) != ")") {
+                model.faces.pop_back();
+                continue;
+            }
+            face.uvs.resize(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k)
+                face.uvs[static_cast<size_t>(k)] = CUV{ParseReal(tk.Token(j + 2 + 2 * k)), ParseReal(tk.Token(j + 3 + 2 * k))};
+        }
+    }
+}
+
+void LoaderMQO::SkipChunk(int count) {
+    if (count < 1) return;
+    auto isBlock = [this](int c) { return c >= 3 && Tok(c - 3) == "[" && Tok(c - 1) == "]"; };
+    if (Tok(count - 1) == "{") {
+        int depth = 1;
+        while (depth > 0) {
+            const int c = NextLine();
+            if (c == 0) continue;
+            const std::string_view last = Tok(c - 1);
+            if (last == "{")
+                ++depth;
+            else if (last == "}")
+                --depth;
+            else if (isBlock(c))
+                SkipBinaryBlock(Tok(c - 2));
+        }
+    } else if (isBlock(count)) {
+        SkipBinaryBlock(Tok(count - 2));
+    }
+}
+
+void LoaderMQO::SkipBinaryBlock(std::string_view byteCount) {
+    // A negative count would move backwards (and could loop for ever); a count past the end
+    // of the file cannot be honoured. Both fail the import.
+    if (!tokenizer_->SkipBytes(ParseInt(byteCount))) throw MqoFailure{kMqoSyntaxError};
+}
+
+CFace LoaderMQO::MakeMirroredFace(const CFace& face, int offset) {
+    CFace mirrored;
+    mirrored.material = face.material;
+    mirrored.indices.assign(face.indices.rbegin(), face.indices.rend());
+    for (int& index : mirrored.indices) index += offset;
+    mirrored.uvs.assign(face.uvs.rbegin(), face.uvs.rend());
+    return mirrored;
+}
+
+// Keeps triangles and quads, splits larger polygons into triangles and, when `finishing`,
+// lets two-corner faces (lines) move the pivot. A face with a corner outside the vertex list
+// is dropped: the file is broken there, and a face that cannot be drawn or exported as read
+// is better lost than guessed at (clamping would invent geometry).
+void LoaderMQO::RebuildFaces(CModel& model, bool finishing) {
+    std::vector<CFace>& faces = model.faces;
+    const size_t vertexCount = model.vertices.size();
+    size_t kept = 0;
+    bool split = false;
+    for (CFace& face : faces) {
+        bool valid = true;
+        for (int index : face.indices) valid &= index >= 0 && static_cast<size_t>(index) < vertexCount;
+        if (!valid) {
+            face.indices.clear();  // treated as a face without corners below
+            continue;
+        }
+        const size_t n = face.indices.size();
+        if (n == 2 && finishing)
+            model.pivot = model.vertices[static_cast<size_t>(face.indices[0])];
+        else if (n == 3 || n == 4)
+            ++kept;
+        else if (n > 4 && finishing) {
+            kept += n - 2;
+            split = true;
+        }
+    }
+    auto keep = [](const CFace& face) { return face.indices.size() == 3 || face.indices.size() == 4; };
+    if (!split) {
+        // Most objects: compact in place, no second face list.
+        faces.erase(std::remove_if(faces.begin(), faces.end(), [&](const CFace& f) { return !keep(f); }), faces.end());
+        return;
+    }
+    std::vector<CFace> rebuilt;
+    const int axes = model.mirrorAxis;
+    const int copies = (axes >= 1 && axes <= 7) ? (1 << std::popcount(static_cast<unsigned>(axes))) : 1;
+    rebuilt.reserve(kept * static_cast<size_t>(copies));
+    for (CFace& face : faces) {
+        const size_t n = face.indices.size();
+        if (n == 3 || n == 4) {
+            rebuilt.push_back(std::move(face));
+        } else if (n > 4) {
+            triangles_.clear();
+            clipper_.Triangulate(model.vertices, face, triangles_);
+            for (const auto& t : triangles_) {
+                CFace& tri = rebuilt.emplace_back();
+                tri.material = face.material;
+                for (int corner : t) tri.indices.push_back(face.indices[static_cast<size_t>(corner)]);
+                if (!face.uvs.empty())
+                    for (int corner : t) tri.uvs.push_back(face.UVAt(static_cast<size_t>(corner)));
+            }
+        }
+    }
+    faces = std::move(rebuilt);
+}
+
+bool LoaderMQO::FinishObject(CModel& model) {
+    RebuildFaces(model, true);
+
+    const int axes = model.mirrorAxis;
+    if (axes >= 1 && axes <= 7) {
+        const int passes = std::popcount(static_cast<unsigned>(axes));
+        // Indices are ints: an object too large to mirror into that range is left as read.
+        if (model.vertices.size() <= (static_cast<size_t>(INT_MAX) >> passes)) {
+            model.vertices.reserve(model.vertices.size() << passes);
+            model.faces.reserve(model.faces.size() << passes);
+            for (int bit = 0; bit < 3; ++bit) {
+                if (!(axes & (1 << bit))) continue;
+                const size_t v = model.vertices.size();
+                for (size_t k = 0; k < v; ++k) {
+                    CVector p = model.vertices[k];
+                    if (bit == 0) p.x = -p.x;
+                    if (bit == 1) p.y = -p.y;
+                    if (bit == 2) p.z = -p.z;
+                    model.vertices.push_back(p);
+                }
+                const size_t f = model.faces.size();
+                for (size_t k = 0; k < f; ++k)
+                    model.faces.push_back(MakeMirroredFace(model.faces[k], static_cast<int>(v)));
+            }
+        }
+    }
+    return !model.faces.empty();
+}
+
+}  // namespace
+
+bool ImportMQO(CQuorvane& scene, const std::string& path, int* resultCode) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        if (resultCode) *resultCode = kMqoCannotOpen;
+        return false;
+    }
+    // The tokenizer buffers on its own; a second buffer in the stream would only copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+
+    // Relative texture names are resolved against the model's folder.
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos) {
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        if (chdir(folder.c_str()) != 0) {
+            // Textures are then looked for where we are; the model itself is already open.
+        }
+    }
+
+    int code;
+    {
+        LoaderMQO loader(scene, file, std::make_unique<AsciiFileString>(file));
+        loader.parentIndex = kNoModel;
+        for (size_t i = 0; i < scene.materials.size(); ++i) scene.materials[i].id = static_cast<int>(i);
+        loader.materialOffset = static_cast<int>(std::min<size_t>(scene.materials.size(), INT_MAX));
+        code = loader.LoadDocument();
+    }
+    std::fclose(file);
+
+    if (scene.materials.empty()) {
+        CMaterial fallback;
+        fallback.id = 0;
+        scene.materials.push_back(std::move(fallback));
+        ++scene.materialIdCounter;
+    }
+    for (CMaterial& material : scene.materials) material.DeriveLighting();
+    for (CModel& model : scene.models) model.ComputeBounds();
+    if (scene.device)
+        for (CModel& model : scene.models) model.vertexBuffer = scene.device->BuildModelBuffer(model);
+    scene.MakeNamesUnique();
+
+    if (resultCode) *resultCode = code;
+    return code == kMqoOk;
+}
