@@ -49,7 +49,7 @@ std::string SlashedUtf8(const std::string& name) {
     return out;
 }
 
-// Decodes one file into `image`; on failure `image` is left zeroed.
+// Decodes one file into `image`; on failure `image` is left as it was.
 bool DecodeFile(const std::string& path, DibStream& image) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -86,18 +86,13 @@ bool LoadTextureImage(CMaterial& material, CQuorvane& scene) {
     DibStream& image = *material.image;
     const std::string& name = material.texture;
 
-    bool found = false;
-    if (name.find(':') != std::string::npos) {
-        found = TryLocation("", name, image);
-    } else {
-        found = TryLocation("", name, image);
-        if (!found) {
-            std::string folder = scene.host->ProgramFolder();
-            if (!folder.empty() && folder.back() != '/') folder += '/';
-            found = TryLocation(folder + "TEXTURE/", name, image);
-        }
+    if (TryLocation("", name, image)) return true;
+    // A colon means a drive letter: the name is a complete path and has no second place.
+    if (name.find(':') == std::string::npos) {
+        std::string folder = scene.host->ProgramFolder();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        if (TryLocation(folder + "TEXTURE/", name, image)) return true;
     }
-    if (found) return true;
 
     // The name is kept so that a project saved now still refers to the file once it is put
     // back; reporting once per name keeps a reload of all textures from repeating the message.
