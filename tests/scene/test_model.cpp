@@ -1,0 +1,229 @@
+// Model geometry (normals, smoothing, bounds, outline), names and hierarchy links.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scene/Scene.h"
+#include "scene/Text.h"
+
+namespace {
+
+CFace Face(std::initializer_list<int> idx) {
+    CFace f;
+    for (int i : idx) f.indices.push_back(i);
+    return f;
+}
+
+TEST(Records, NormalizeAndDefaults) {
+    CVector zero;
+    zero.Normalize();
+    EXPECT_EQ(zero, CVector(0, 1, 0));
+    CVector z2(0, 0, 2);
+    z2.Normalize();
+    EXPECT_EQ(z2, CVector(0, 0, 1));
+    EXPECT_EQ(CFace().normal, CVector(0, 0, 1));
+    CFace f = Face({0, 1, 2, 3});
+    f.uvs.push_back({0.5f, 0.5f});
+    f.uvs.push_back({1, 1});
+    EXPECT_EQ(f.UVAt(3), CUV{}) << "a corner without a coordinate uses (0, 0)";
+
+    CMaterial m;
+    EXPECT_FLOAT_EQ(m.d3dMaterial.diffuse[0], 0.8f);
+    EXPECT_FLOAT_EQ(m.d3dMaterial.ambient[2], 0.8f);
+    EXPECT_FLOAT_EQ(m.d3dMaterial.specular[0], 0);
+    EXPECT_FLOAT_EQ(m.d3dMaterial.emissive[3], 1);
+    EXPECT_FLOAT_EQ(m.d3dMaterial.power, 0.2f);
+    m.r = 1;
+    m.g = 0;
+    m.b = 0;
+    m.a = 0.5f;
+    m.specular = 0.5f;
+    m.DeriveLighting();
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(m.d3dMaterial.specular[i], 0.5f) << "grey whatever the colour";
+}
+
+TEST(Model, FaceNormals) {
+    CModel m;
+    m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}};
+    m.faces = {Face({0, 1, 2}), Face({0, 1, 3}), Face({0, 1}), Face({7, 0, 1})};
+    m.ComputeFaceNormals();
+    EXPECT_EQ(m.faces[0].normal, CVector(0, 0, 1));
+    EXPECT_EQ(m.faces[1].normal, CVector(0, 1, 0)) << "collinear";
+    EXPECT_EQ(m.faces[2].normal, CVector(0, 1, 0)) << "two corners repeat the last";
+    EXPECT_EQ(m.faces[3].normal, CVector(0, 1, 0)) << "an index outside the list is not read";
+}
+
+// Two quads meeting at a right angle along the edge x = 0..1, z = 0.
+CModel Hinge(float angle) {
+    CModel m;
+    m.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 1}, {0, 0, 1}};
+    m.faces = {Face({0, 1, 2, 3}), Face({0, 5, 4, 1})};
+    m.smoothAngle = angle;
+    m.ComputeSmoothing();
+    m.ComputeCornerNormals();
+    return m;
+}
+
+TEST(Model, SmoothingFollowsTheAngle) {
+    const CModel sharp = Hinge(89.5f);
+    EXPECT_EQ(sharp.faces[0].corners[0].faces.size(), 1u);
+    EXPECT_EQ(sharp.faces[0].corners[0].normal, sharp.faces[0].normal);
+
+    const CModel smooth = Hinge(90.5f);
+    ASSERT_EQ(smooth.faces[0].corners[0].faces.size(), 2u);
+    CVector sum(smooth.faces[0].normal.x + smooth.faces[1].normal.x, smooth.faces[0].normal.y + smooth.faces[1].normal.y,
+                smooth.faces[0].normal.z + smooth.faces[1].normal.z);
+    sum.Normalize();
+    EXPECT_EQ(smooth.faces[0].corners[0].normal, sum);
+    EXPECT_EQ(smooth.faces[0].corners[2].faces.size(), 1u) << "a corner off the shared edge";
+    EXPECT_EQ(smooth.vertexInfo[0].faces.size(), 2u);
+    EXPECT_EQ(smooth.vertexInfo[2].faces.size(), 1u);
+}
+
+TEST(Model, SmoothingBoundMatchesThePerPairArcCosine) {
+    // Sweep the angle between two faces and the threshold around it: the test must agree with
+    // theta > float(acos(double(dot))) everywhere, the boundary included.
+    for (float threshold : {0.0f, 1.0f, 30.0f, 44.99f, 45.0f, 45.01f, 89.5f, 90.0f, 179.9f, 180.0f, 200.0f}) {
+        for (float deg = 0; deg <= 180; deg += 0.5f) {
+            CModel m;
+            const float a = deg * 3.14159265f / 180.0f;
+            m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, std::cos(a), std::sin(a)}};
+            m.faces = {Face({0, 1, 2}), Face({1, 0, 3})};
+            m.smoothAngle = threshold;
+            m.ComputeSmoothing();
+            const CVector& F = m.faces[0].normal;
+            const CVector& G = m.faces[1].normal;
+            const float d = G.y * F.y + G.x * F.x + G.z * F.z;
+            const bool want = threshold * kDegToRad > static_cast<float>(std::acos(static_cast<double>(d)));
+            ASSERT_EQ(m.faces[0].corners[0].faces.size(), want ? 2u : 1u) << threshold << " at " << deg;
+        }
+    }
+}
+
+TEST(Model, BoundsAndOutline) {
+    CModel m;
+    for (int i = 0; i < 8; ++i) m.vertices.push_back(CVector(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+    m.ComputeBounds();
+    EXPECT_EQ(m.boundsMin, CVector(-1, -1, -1));
+    EXPECT_EQ(m.boundsMax, CVector(1, 1, 1));
+    m.BuildOutline();
+    EXPECT_EQ(m.boxLines[0].x, 1);
+    EXPECT_EQ(m.boxLines[1].x, -1);
+    EXPECT_EQ(m.boxLines[1].y, 1);
+    EXPECT_EQ(m.boxLines[23].color, 0xFFFFFFFFu);
+    EXPECT_EQ(m.boxLines[5].nz, 1.0f);
+
+    CModel empty;
+    empty.boundsMax = CVector(9, 9, 9);
+    empty.ComputeBounds();
+    EXPECT_EQ(empty.boundsMax, CVector());
+}
+
+TEST(Model, CopyLeavesScratchBehind) {
+    CModel m;
+    m.name = "a";
+    m.vertices = {{1, 2, 3}};
+    m.pivotMatrix = MatrixTranslation(1, 2, 3);
+    m.frameMatrices.resize(2);
+    const CModel c(m);
+    EXPECT_EQ(c.name, "a");
+    EXPECT_EQ(c.vertices.size(), 1u);
+    EXPECT_TRUE(c.frameMatrices.empty());
+}
+
+TEST(Names, CaseInsensitiveCompareKeepsDoubleByteCharactersWhole) {
+    // 0x83 0x41 and 0x83 0x61 are two different katakana; a byte-wise fold would call them equal.
+    EXPECT_FALSE(MbsIEqual("\x83\x41", "\x83\x61"));
+    EXPECT_TRUE(MbsIEqual("Body", "bODY"));
+    EXPECT_TRUE(MbsIEqual("\x82\x60", "\x82\x81")) << "full-width A and a";
+    EXPECT_FALSE(MbsIEqual("ab", "abc"));
+    EXPECT_LT(MbsICmp("a", "b"), 0);
+    EXPECT_EQ(MbsFold("\x83\x41X"), MbsFold("\x83\x41x"));
+    EXPECT_NE(MbsFold("\x83\x41"), MbsFold("\x83\x61"));
+    EXPECT_EQ(ToUtf8("\x83\x41"), "\xE3\x82\xA2");
+}
+
+TEST(Names, MakeNamesUniqueKeepsTheFirstHolder) {
+    struct Case {
+        std::vector<std::string> in, out;
+    } cases[] = {
+        {{"Body", "body", "BODY"}, {"Body", "body_3", "BODY_2"}},
+        {{"A", "A", "A"}, {"A", "A_3", "A_2"}},
+        {{"A", "A_2", "A_2"}, {"A", "A_2", "A_2_2"}},
+        {{"x", "y"}, {"x", "y"}},
+    };
+    for (auto& c : cases) {
+        CQuorvane s;
+        for (auto& n : c.in) {
+            s.models.emplace_back();
+            s.models.back().name = n;
+            s.materials.emplace_back();
+            s.materials.back().name = n;
+        }
+        s.MakeNamesUnique();
+        for (size_t i = 0; i < c.out.size(); ++i) {
+            EXPECT_EQ(s.models[i].name, c.out[i]);
+            EXPECT_EQ(s.materials[i].name, c.out[i]);
+        }
+    }
+}
+
+TEST(Names, RenamedParentsAreFollowed) {
+    CQuorvane s;
+    s.models.resize(3);
+    s.models[0].name = "A";
+    s.models[1].name = "A";
+    s.models[2].name = "C";
+    s.models[2].parentIndex = 1;
+    s.MakeNamesUnique();
+    EXPECT_EQ(s.models[2].parentName, "A_2");
+}
+
+TEST(Hierarchy, DeleteReResolvesLinksByName) {
+    CQuorvane s;
+    s.models.resize(4);
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) s.models[i].name = names[i];
+    s.models[1].parentIndex = 0;
+    s.models[2].parentIndex = 1;
+    s.models[3].parentIndex = 0;
+    s.RefreshParentNames();
+    s.selectedModel = 1;
+    s.currentFrame = 12;
+    s.undoNames.push_back("A");
+    s.DeleteSelectedModel();
+    ASSERT_EQ(s.models.size(), 3u);
+    EXPECT_EQ(s.models[0].parentIndex, kNoModel);
+    EXPECT_EQ(s.models[1].name, "C");
+    EXPECT_EQ(s.models[1].parentIndex, kNoModel) << "its parent is gone";
+    EXPECT_EQ(s.models[1].parentName, "<NULL>");
+    EXPECT_EQ(s.models[2].parentIndex, 0) << "D still points at A";
+    EXPECT_EQ(s.selectedModel, kNoModel);
+    EXPECT_EQ(s.currentFrame, 0);
+    EXPECT_TRUE(s.undoNames.empty());
+
+    s.animationNames = {"one", "two"};
+    s.animationCount = 2;
+    for (int i = 0; i < 3; ++i) {
+        s.selectedModel = 0;
+        s.DeleteSelectedModel();
+    }
+    EXPECT_EQ(s.animationNames, std::vector<std::string>{"Animation_0"}) << "the last model takes the animations";
+    s.selectedModel = 0;
+    s.DeleteSelectedModel();  // nothing selected that exists: nothing happens
+}
+
+TEST(Hierarchy, NameQueriesSkipTheSelection) {
+    CQuorvane s;
+    s.models.resize(2);
+    s.models[0].name = "Arm";
+    s.models[1].name = "Leg";
+    s.selectedModel = 0;
+    EXPECT_FALSE(s.ModelNameTaken("ARM"));
+    EXPECT_TRUE(s.ModelNameTaken("leg"));
+    s.materials.resize(1);
+    s.selectedMaterial = -1;
+    EXPECT_TRUE(s.MaterialNameTaken("nomaterial"));
+}
+
+}  // namespace
