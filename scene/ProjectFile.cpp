@@ -6,6 +6,10 @@
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 
+namespace {
+constexpr uint64_t kMaxOpenFrameRecords = 20'000'000;
+}
+
 void CQuorvane::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         version = 2.7f;
@@ -41,6 +45,16 @@ void CQuorvane::Serialize(CArchive& ar) {
     const int smooth = ar.ReadInt();
     std::vector<CModel> newModels(nm);
     for (CModel& m : newModels) m.Serialize(ar);
+    // Opening fits every model's current track to the first model's length. A crafted file can
+    // store one long track and many models without tracks; refuse what would grow far past any
+    // real project instead of exhausting memory.
+    if (!newModels.empty()) {
+        const auto& first = newModels[0].tracks;
+        const uint64_t frames = (first.empty() || first[0].empty()) ? 61 : first[0].size();
+        if (frames * newModels.size() > kMaxOpenFrameRecords)
+            throw CArchiveException("the file asks for " + std::to_string(frames) + " frames in each of " +
+                                    std::to_string(newModels.size()) + " models, more than can be held");
+    }
     std::vector<CAnimation> newCamera(nc);
     for (CAnimation& c : newCamera) c.Serialize(ar);
     std::vector<CMaterial> newMaterials(nt);

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libstb-dev libboost-dev
+  libstb-dev libboost-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   assimp-utils python3 time
 )

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for the given number of seconds
+# (default 600). New crashing inputs land in fuzz/out/; keep them in fuzz/regressions_*/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-600}"
+scripts/install-deps.sh
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDARUDU_BUILD_FUZZERS=ON -DDARUDU_BUILD_TESTS=OFF -DDARUDU_BUILD_BENCH=OFF
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_trm fuzz_mqo
+mkdir -p fuzz/out
+for target in trm mqo; do
+  work="fuzz/out/corpus_$target"
+  mkdir -p "$work"
+  echo "== fuzz_$target for ${seconds}s"
+  build-fuzz/fuzz_$target -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="fuzz/out/${target}-" "$work" "fuzz/corpus_$target"
+done
