@@ -33,6 +33,8 @@ CModel& CModel::operator=(const CModel& o) {
     visible = o.visible;
     inTree = o.inTree;
     vertexInfo = o.vertexInfo;
+    vertexFacePool = o.vertexFacePool;
+    cornerFacePool = o.cornerFacePool;
     hasChild = o.hasChild;
     hasNextSibling = o.hasNextSibling;
     copiedPose = o.copiedPose;
@@ -80,6 +82,9 @@ float KeyFloat(int32_t key) {
     return f;
 }
 
+// Upper limit of the face numbers held for the corners of one model (1 GiB of them).
+constexpr uint64_t kMaxCornerFaces = uint64_t(1) << 28;
+
 bool SmoothsInto(float theta, float dot) {
     return theta > static_cast<float>(std::acos(static_cast<double>(dot)));
 }
@@ -107,33 +112,85 @@ float SmoothingBound(float theta) {
 void CModel::ComputeSmoothing() {
     const float theta = smoothAngle * kDegToRad;
     const float bound = SmoothingBound(theta);
-    const int nv = static_cast<int>(vertices.size());
+    const uint32_t nv = static_cast<uint32_t>(vertices.size());
+    auto valid = [nv](int v) { return v >= 0 && static_cast<uint32_t>(v) < nv; };
 
-    vertexInfo.resize(vertices.size());
-    for (CVertex& v : vertexInfo) v.faces.clear();
+    // Faces per vertex, in face order (a face naming a vertex twice is listed twice).
+    vertexInfo.assign(nv, CVertex());
+    for (const CFace& f : faces)
+        for (int vi : f.indices)
+            if (valid(vi)) ++vertexInfo[vi].count;
+    uint64_t total = 0;
+    for (CVertex& v : vertexInfo) {
+        v.first = static_cast<uint32_t>(total);
+        total += v.count;
+        v.count = 0;
+    }
+    vertexFacePool.assign(total, 0);
     for (size_t fi = 0; fi < faces.size(); ++fi)
         for (int vi : faces[fi].indices)
-            if (vi >= 0 && vi < nv) vertexInfo[vi].faces.push_back(static_cast<int>(fi));
-    for (CFace& f : faces) {
-        f.corners.resize(f.indices.size());
-        for (CVertex& c : f.corners) c.faces.clear();
-    }
+            if (valid(vi)) {
+                CVertex& v = vertexInfo[vi];
+                vertexFacePool[v.first + v.count++] = static_cast<int>(fi);
+            }
+
     ComputeFaceNormals();
 
+    // A face G is smoothed into corner k of face F when G is F, or when the angle between
+    // their normals is below the threshold. First pass: which of the vertex's faces pass, as a
+    // bit mask per corner (kept in `first` for the moment) and how many; second pass: the pool,
+    // sized exactly, so a large model does not grow it by doubling.
+    auto passes = [&](const CFace& F, size_t fi, int gi) {
+        if (gi == static_cast<int>(fi)) return true;
+        const CVector& G = faces[gi].normal;
+        const float d = G.y * F.normal.y + G.x * F.normal.x + G.z * F.normal.z;
+        return d >= bound && d <= 1.0f;
+    };
+    uint64_t cornerTotal = 0;
+    for (size_t fi = 0; fi < faces.size(); ++fi) {
+        CFace& F = faces[fi];
+        F.corners.resize(F.indices.size());
+        for (size_t k = 0; k < F.indices.size(); ++k) {
+            CVertex& c = F.corners[k];
+            c = CVertex();
+            const int v = F.indices[k];
+            if (!valid(v)) continue;
+            const std::span<const int> around = VertexFaces(v);
+            uint32_t mask = 0;
+            for (size_t j = 0; j < around.size(); ++j)
+                if (passes(F, fi, around[j])) {
+                    ++c.count;
+                    if (j < 32) mask |= 1u << j;
+                }
+            c.first = mask;
+            cornerTotal += c.count;
+        }
+    }
+    if (cornerTotal > kMaxCornerFaces) {
+        // Only a pathological mesh (one vertex shared by tens of thousands of faces) gets here:
+        // its corner lists would not fit in memory, so it is shaded flat instead.
+        cornerFacePool.resize(0);
+        for (size_t fi = 0; fi < faces.size(); ++fi)
+            for (CVertex& c : faces[fi].corners) {
+                c.first = static_cast<uint32_t>(cornerFacePool.size());
+                c.count = 1;
+                cornerFacePool.push_back(static_cast<int>(fi));
+            }
+        return;
+    }
+    cornerFacePool.assign(cornerTotal, 0);
+    uint32_t at = 0;
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         CFace& F = faces[fi];
         for (size_t k = 0; k < F.indices.size(); ++k) {
-            const int v = F.indices[k];
-            if (v < 0 || v >= nv) continue;
-            auto& list = F.corners[k].faces;
-            for (int gi : vertexInfo[v].faces) {
-                if (gi == static_cast<int>(fi)) {
-                    list.push_back(gi);
-                    continue;
-                }
-                const CVector& G = faces[gi].normal;
-                const float d = G.y * F.normal.y + G.x * F.normal.x + G.z * F.normal.z;
-                if (d >= bound && d <= 1.0f) list.push_back(gi);
+            CVertex& c = F.corners[k];
+            const uint32_t mask = c.first;
+            c.first = at;
+            if (c.count == 0) continue;
+            const std::span<const int> around = VertexFaces(F.indices[k]);
+            for (size_t j = 0; j < around.size(); ++j) {
+                const bool in = j < 32 ? ((mask >> j) & 1u) != 0 : passes(F, fi, around[j]);
+                if (in) cornerFacePool[at++] = around[j];
             }
         }
     }
@@ -143,8 +200,7 @@ void CModel::ComputeCornerNormals() {
     for (CFace& f : faces)
         for (CVertex& c : f.corners) {
             CVector sum;
-            for (int gi : c.faces) {
-                if (gi < 0 || gi >= static_cast<int>(faces.size())) continue;
+            for (int gi : CornerFaces(c)) {
                 const CVector& n = faces[gi].normal;
                 sum.x += n.x;
                 sum.y += n.y;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ public:
     CVector boundsMax;
     CVector boundsMin;
     std::vector<CVertex> vertexInfo;
+    // The face numbers that vertexInfo and the corner records point into.
+    std::vector<int> vertexFacePool;
+    std::vector<int> cornerFacePool;
+    std::span<const int> VertexFaces(size_t vertex) const {
+        const CVertex& v = vertexInfo[vertex];
+        return {vertexFacePool.data() + v.first, v.count};
+    }
+    std::span<const int> CornerFaces(const CVertex& corner) const {
+        return {cornerFacePool.data() + corner.first, corner.count};
+    }
     std::array<OutlineVertex, 24> boxLines{};
     std::vector<int> materialTriangles;
     RenderRef vertexBuffer;

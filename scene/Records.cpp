@@ -40,18 +40,6 @@ void CUV::Serialize(CArchive& ar) {
     }
 }
 
-void CVertex::Serialize(CArchive& ar, CVector& position) {
-    position.Serialize(ar);
-    if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<uint32_t>(faces.size()));
-        for (int f : faces) ar.WriteInt(f);
-    } else {
-        const uint32_t n = ar.ReadCountOf(4, "vertex faces");
-        faces.resize(n);
-        for (auto& f : faces) f = ar.ReadInt();
-    }
-}
-
 void CFace::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         normal.Serialize(ar);

@@ -34,13 +34,14 @@ struct CUV {
     void Serialize(CArchive& ar);
 };
 
-// Lists of faces, used per vertex (faces that use it) and per corner (faces smoothed into it).
+// Which faces use a vertex (one record per vertex of a model), or which faces are smoothed into
+// a corner (one record per corner of a face), and the normal that results. The face numbers
+// themselves live in one pool per model (CModel::VertexFaces, CModel::CornerFaces): a model of
+// a million faces would otherwise carry millions of tiny lists.
 struct CVertex {
     CVector normal;
-    boost::container::small_vector<int, 6> faces;
-
-    // Position, face count and faces; never part of a project file.
-    void Serialize(CArchive& ar, CVector& position);
+    uint32_t first = 0;  // where the face numbers start in the model's pool
+    uint32_t count = 0;  // how many there are
 };
 
 struct CFace {
@@ -48,7 +49,7 @@ struct CFace {
     CVector normal{0, 0, 1};
     boost::container::small_vector<int, 4> indices;
     boost::container::small_vector<CUV, 4> uvs;
-    std::vector<CVertex> corners;
+    boost::container::small_vector<CVertex, 4> corners;
 
     // Texture coordinate of corner k; a corner without an entry uses (0, 0).
     CUV UVAt(size_t k) const { return k < uvs.size() ? uvs[k] : CUV{}; }

@@ -66,18 +66,18 @@ CModel Hinge(float angle) {
 
 TEST(Model, SmoothingFollowsTheAngle) {
     const CModel sharp = Hinge(89.5f);
-    EXPECT_EQ(sharp.faces[0].corners[0].faces.size(), 1u);
+    EXPECT_EQ(sharp.CornerFaces(sharp.faces[0].corners[0]).size(), 1u);
     EXPECT_EQ(sharp.faces[0].corners[0].normal, sharp.faces[0].normal);
 
     const CModel smooth = Hinge(90.5f);
-    ASSERT_EQ(smooth.faces[0].corners[0].faces.size(), 2u);
+    ASSERT_EQ(smooth.CornerFaces(smooth.faces[0].corners[0]).size(), 2u);
     CVector sum(smooth.faces[0].normal.x + smooth.faces[1].normal.x, smooth.faces[0].normal.y + smooth.faces[1].normal.y,
                 smooth.faces[0].normal.z + smooth.faces[1].normal.z);
     sum.Normalize();
     EXPECT_EQ(smooth.faces[0].corners[0].normal, sum);
-    EXPECT_EQ(smooth.faces[0].corners[2].faces.size(), 1u) << "a corner off the shared edge";
-    EXPECT_EQ(smooth.vertexInfo[0].faces.size(), 2u);
-    EXPECT_EQ(smooth.vertexInfo[2].faces.size(), 1u);
+    EXPECT_EQ(smooth.CornerFaces(smooth.faces[0].corners[2]).size(), 1u) << "a corner off the shared edge";
+    EXPECT_EQ(smooth.VertexFaces(0).size(), 2u);
+    EXPECT_EQ(smooth.VertexFaces(2).size(), 1u);
 }
 
 TEST(Model, SmoothingBoundMatchesThePerPairArcCosine) {
@@ -95,9 +95,43 @@ TEST(Model, SmoothingBoundMatchesThePerPairArcCosine) {
             const CVector& G = m.faces[1].normal;
             const float d = G.y * F.y + G.x * F.x + G.z * F.z;
             const bool want = threshold * kDegToRad > static_cast<float>(std::acos(static_cast<double>(d)));
-            ASSERT_EQ(m.faces[0].corners[0].faces.size(), want ? 2u : 1u) << threshold << " at " << deg;
+            ASSERT_EQ(m.CornerFaces(m.faces[0].corners[0]).size(), want ? 2u : 1u) << threshold << " at " << deg;
         }
     }
+}
+
+TEST(Model, CornerListsMatchADirectScanAroundBusyVertices) {
+    // A bumpy fan of 40 triangles around one vertex (more faces than fit a corner's bit mask),
+    // plus a face that names a vertex twice.
+    CModel m;
+    m.vertices.push_back(CVector(0, 0, 0));
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * i / n;
+        m.vertices.push_back(CVector(std::cos(a), std::sin(a), (i % 3) * 0.3f));
+    }
+    for (int i = 0; i < n; ++i) m.faces.push_back(Face({0, 1 + i, 1 + (i + 1) % n}));
+    m.faces.push_back(Face({0, 1, 1}));
+    m.smoothAngle = 35;
+    m.ComputeSmoothing();
+    const float theta = m.smoothAngle * kDegToRad;
+    for (size_t fi = 0; fi < m.faces.size(); ++fi) {
+        const CFace& F = m.faces[fi];
+        ASSERT_EQ(F.corners.size(), F.indices.size());
+        for (size_t k = 0; k < F.indices.size(); ++k) {
+            std::vector<int> want;
+            for (int gi : m.VertexFaces(F.indices[k])) {
+                const CVector& G = m.faces[gi].normal;
+                const float d = G.y * F.normal.y + G.x * F.normal.x + G.z * F.normal.z;
+                if (gi == static_cast<int>(fi) || theta > static_cast<float>(std::acos(static_cast<double>(d))))
+                    want.push_back(gi);
+            }
+            const auto got = m.CornerFaces(F.corners[k]);
+            EXPECT_EQ(std::vector<int>(got.begin(), got.end()), want) << "face " << fi << " corner " << k;
+        }
+    }
+    EXPECT_EQ(m.VertexFaces(0).size(), static_cast<size_t>(n + 1));
+    EXPECT_EQ(m.VertexFaces(1).size(), 4u) << "the doubled vertex is listed twice";
 }
 
 TEST(Model, BoundsAndOutline) {
