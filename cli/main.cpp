@@ -280,7 +280,18 @@ int Dump(CQuorvane& s, std::optional<int> animation) {
 
 }  // namespace
 
+int Main(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    const int rc = Main(argc, argv);
+    // The scene of a large model is hundreds of megabytes of small allocations; the process is
+    // ending, so the output is flushed and the memory handed back in one go.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(rc);
+}
+
+int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return Usage("no command given");
     const std::string cmd = args[0];

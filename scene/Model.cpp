@@ -135,15 +135,20 @@ void CModel::ComputeSmoothing() {
             }
 
     ComputeFaceNormals();
+    // The normals side by side: the scan below visits the faces around each vertex in no
+    // particular memory order, and whole face records would mostly miss the cache.
+    std::vector<CVector> normals(faces.size());
+    for (size_t fi = 0; fi < faces.size(); ++fi) normals[fi] = faces[fi].normal;
 
     // A face G is smoothed into corner k of face F when G is F, or when the angle between
     // their normals is below the threshold. First pass: which of the vertex's faces pass, as a
     // bit mask per corner (kept in `first` for the moment) and how many; second pass: the pool,
     // sized exactly, so a large model does not grow it by doubling.
-    auto passes = [&](const CFace& F, size_t fi, int gi) {
+    auto passes = [&](size_t fi, int gi) {
         if (gi == static_cast<int>(fi)) return true;
-        const CVector& G = faces[gi].normal;
-        const float d = G.y * F.normal.y + G.x * F.normal.x + G.z * F.normal.z;
+        const CVector& G = normals[gi];
+        const CVector& N = normals[fi];
+        const float d = G.y * N.y + G.x * N.x + G.z * N.z;
         return d >= bound && d <= 1.0f;
     };
     uint64_t cornerTotal = 0;
@@ -158,7 +163,7 @@ void CModel::ComputeSmoothing() {
             const std::span<const int> around = VertexFaces(v);
             uint32_t mask = 0;
             for (size_t j = 0; j < around.size(); ++j)
-                if (passes(F, fi, around[j])) {
+                if (passes(fi, around[j])) {
                     ++c.count;
                     if (j < 32) mask |= 1u << j;
                 }
@@ -189,7 +194,7 @@ void CModel::ComputeSmoothing() {
             if (c.count == 0) continue;
             const std::span<const int> around = VertexFaces(F.indices[k]);
             for (size_t j = 0; j < around.size(); ++j) {
-                const bool in = j < 32 ? ((mask >> j) & 1u) != 0 : passes(F, fi, around[j]);
+                const bool in = j < 32 ? ((mask >> j) & 1u) != 0 : passes(fi, around[j]);
                 if (in) cornerFacePool[at++] = around[j];
             }
         }
