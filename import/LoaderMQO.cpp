@@ -58,12 +58,13 @@ int ParseInt(std::string_view s) {
         negative = *p == '-';
         ++p;
     }
-    if (p == e || !IsDigit(*p)) return 0;
-    uint64_t v = 0;
-    const auto r = std::from_chars(p, e, v);
-    if (r.ec == std::errc::result_out_of_range || v > uint64_t(INT_MAX) + 1) return negative ? INT_MIN : INT_MAX;
-    if (negative) return static_cast<int>(-static_cast<int64_t>(v));
-    return v > uint64_t(INT_MAX) ? INT_MAX : static_cast<int>(v);
+    int64_t v = 0;
+    for (; p < e && IsDigit(*p); ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > int64_t(INT_MAX) + 1) return negative ? INT_MIN : INT_MAX;
+    }
+    if (negative) return static_cast<int>(-v);
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
 float ToFloat(double v) {
@@ -78,7 +79,7 @@ float ToFloat(double v) {
 }
 
 // Decimal real prefix (sign, digits, fraction, exponent); 0 when nothing can be read. No
-// "inf", "nan" or hexadecimal forms: the format has none. Parsed as a double, then narrowed,
+// "inf", "nan" or hexadecimal forms: the format has none. Read as a double, then narrowed,
 // so "1.1" gives the same float as the modeller's own reader.
 float ParseReal(std::string_view s) {
     const char* p = s.data();
@@ -89,6 +90,24 @@ float ParseReal(std::string_view s) {
         ++p;
     }
     if (p == e || !(IsDigit(*p) || *p == '.')) return 0.0f;
+
+    // Nearly every number in a file is a short plain decimal. With at most 15 digits and 22
+    // decimals both the digits and the power of ten are exact doubles, so one division gives
+    // the correctly rounded value, the same a full conversion would.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    for (; q < e && IsDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + uint64_t(*q - '0');
+    if (q < e && *q == '.')
+        for (++q; q < e && IsDigit(*q); ++q, ++digits, ++decimals) mantissa = mantissa * 10 + uint64_t(*q - '0');
+    if (digits == 0) return 0.0f;
+    if (digits <= 15 && decimals <= 22 && !(q < e && (*q == 'e' || *q == 'E'))) {
+        const double v = static_cast<double>(mantissa) / kPow10[decimals];
+        return ToFloat(negative ? -v : v);
+    }
+
     double v = 0;
     const auto r = std::from_chars(p, e, v, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument) return 0.0f;
@@ -268,6 +287,11 @@ private:
     [[maybe_unused]] std::FILE* file_;  // owned by ImportMQO; read through the tokenizer
     std::unique_ptr<AsciiFileString> tokenizer_;
     int pendingModel_ = -1;  // the model whose chunk is being read
+    // What the face lines of the object being read hold, so that finishing an object whose
+    // faces are all valid triangles and quads need not walk them again.
+    int minIndex_ = 0;
+    int maxIndex_ = -1;
+    size_t otherFaces_ = 0;  // faces of other than 3 or 4 corners
     EarClipper clipper_;
     std::vector<std::array<int, 3>> triangles_;
 };
@@ -311,6 +335,9 @@ bool LoaderMQO::ReadBody() {
             if (Tok(c - 1) != "{") return false;
             CModel& model = scene_.models.emplace_back();
             pendingModel_ = static_cast<int>(scene_.models.size()) - 1;
+            minIndex_ = INT_MAX;
+            maxIndex_ = INT_MIN;
+            otherFaces_ = 0;
             if (c >= 3) model.name = std::string(Tok(1));
             if (!ReadObjectChunk(model)) return false;
             pendingModel_ = -1;
@@ -485,7 +512,13 @@ int LoaderMQO::ReadFaceChunk(CModel& model, int hint) {
         // Every corner is kept: a polygon of more than four is split into triangles when
         // the object is finished.
         face.indices.resize(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) face.indices[static_cast<size_t>(k)] = ParseInt(tk.Token(3 + k));
+        for (int k = 0; k < n; ++k) {
+            const int index = ParseInt(tk.Token(3 + k));
+            face.indices[static_cast<size_t>(k)] = index;
+            minIndex_ = std::min(minIndex_, index);
+            maxIndex_ = std::max(maxIndex_, index);
+        }
+        if (n != 3 && n != 4) ++otherFaces_;
         int j = n + 4;
         face.material = materialOffset;
         if (IEq(tk.Token(j), "M") && c >= j + 4) {
@@ -600,7 +633,8 @@ void LoaderMQO::RebuildFaces(CModel& model, bool finishing) {
 }
 
 bool LoaderMQO::FinishObject(CModel& model) {
-    RebuildFaces(model, true);
+    const bool allValid = otherFaces_ == 0 && (model.faces.empty() || (minIndex_ >= 0 && static_cast<size_t>(maxIndex_) < model.vertices.size()));
+    if (!allValid) RebuildFaces(model, true);
 
     const int axes = model.mirrorAxis;
     if (axes >= 1 && axes <= 7) {

@@ -64,69 +64,64 @@ bool StringSeparator::IsSpecial(unsigned char c) {
 
 int StringSeparator::Separate(std::string_view line) {
     copy_.assign(line.data(), line.size());
-    return SeparateInPlace(copy_.data(), copy_.size());
+    return SeparateInPlace(copy_.data(), copy_.size());  // the string's own NUL is the sentinel
 }
 
-int StringSeparator::SeparateInPlace(const char* p, size_t n) {
+int StringSeparator::SeparateInPlace(char* p, size_t n) {
     const unsigned char* cls = Classes().of;
     tokens_.clear();
-    bool inQuote = false;
-    // Every byte either extends the current token or ends it, so a token is always one run
-    // of the line and can be a view into it.
-    const char* start = nullptr;  // first byte of the token being built, null when empty
+    // A NUL just past the line ends every scan below without a bounds check; the byte there
+    // (the next line, in a file buffer) is put back before returning.
+    const char saved = p[n];
+    p[n] = '\0';
+    auto at = [&](size_t i) { return cls[static_cast<unsigned char>(p[i])]; };
+    // A lead byte carries the byte after it, unless that byte ends the line.
+    auto leadStep = [&](size_t i) -> size_t { return p[i + 1] != '\0' ? 2 : 1; };
     size_t i = 0;
-    auto emit = [&] {
-        if (start) tokens_.emplace_back(start, static_cast<size_t>(p + i - start));
-        start = nullptr;
-    };
-    while (i < n) {
-        const unsigned char b = static_cast<unsigned char>(p[i]);
-        switch (cls[b]) {
-            case kOrdinary:
-                if (!start) start = p + i;
-                ++i;
-                break;
-            case kLead:
-                if (!start) start = p + i;
-                // The trail byte goes with its lead whatever it is, except that a NUL (or the
-                // end of the line) still ends the line.
-                i += (i + 1 < n && p[i + 1] != '\0') ? 2 : 1;
-                break;
-            case kEnd:
-                goto done;
-            case kBlank:
-                if (inQuote) {
-                    if (!start) start = p + i;
-                } else {
-                    emit();
-                }
-                ++i;
-                break;
-            case kQuote:
-                if (inQuote) {
-                    // A closing quote always yields a token, so "" is an empty name.
-                    if (!start) start = p + i;
-                    emit();
-                    inQuote = false;
-                } else {
-                    emit();
-                    inQuote = true;
-                }
-                ++i;
-                break;
-            case kSpecial:
-                if (inQuote) {
-                    if (!start) start = p + i;
-                } else {
-                    emit();
-                    tokens_.emplace_back(p + i, 1);
-                }
-                ++i;
-                break;
+    for (;;) {
+        unsigned char k = at(i);
+        while (k == kBlank) k = at(++i);
+        if (k == kEnd) {
+            // A NUL inside the line ends it as well as the sentinel does.
+            break;
         }
+        if (k == kSpecial) {
+            tokens_.emplace_back(p + i, 1);
+            ++i;
+            continue;
+        }
+        if (k == kQuote) {
+            // Inside quotes blanks and special characters are ordinary; only the closing quote
+            // or the end of the line stops the token. A closing quote always yields a token,
+            // so "" is an empty name; a quote left open keeps what it has, if anything.
+            const size_t start = ++i;
+            for (;;) {
+                k = at(i);
+                if (k == kQuote || k == kEnd) break;
+                i += k == kLead ? leadStep(i) : 1;
+            }
+            if (k == kQuote) {
+                tokens_.emplace_back(p + start, i - start);
+                ++i;
+                continue;
+            }
+            if (i > start) tokens_.emplace_back(p + start, i - start);
+            break;
+        }
+        // An ordinary run (lead bytes included) up to a blank, special, quote or line end.
+        const size_t start = i;
+        for (;;) {
+            if (k == kOrdinary)
+                ++i;
+            else if (k == kLead)
+                i += leadStep(i);
+            else
+                break;
+            k = at(i);
+        }
+        tokens_.emplace_back(p + start, i - start);
     }
-done:
-    emit();
+    p[n] = saved;
     count_ = static_cast<int>(std::min<size_t>(tokens_.size(), INT_MAX));
     return count_;
 }
@@ -159,13 +154,14 @@ int FileStringSeparator::ReadLine() {
             if (trail != EOF) line_.push_back(static_cast<char>(trail));
         }
     }
-    return SeparateInPlace(line_.data(), line_.size());
+    line_.push_back('\0');  // room for the sentinel
+    return SeparateInPlace(line_.data(), line_.size() - 1);
 }
 
 // ---------------------------------------------------------------------------------------
 
 AsciiFileString::AsciiFileString(std::FILE* file, size_t bufferSize)
-    : file_(file), buffer_(std::max(bufferSize, 4 * kMaxLine)) {
+    : file_(file), buffer_(std::max(bufferSize, 2 * kMaxLine) + 1), capacity_(buffer_.size() - 1) {
     struct stat st {};
     if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = st.st_size;
     const long at = std::ftell(file);
@@ -183,8 +179,8 @@ bool AsciiFileString::Fill() {
         begin_ = 0;
         end_ = unread;
     }
-    if (end_ == buffer_.size()) return true;
-    const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (end_ == capacity_) return true;
+    const size_t got = std::fread(buffer_.data() + end_, 1, capacity_ - end_, file_);
     end_ += got;
     if (got == 0) eof_ = true;
     return got != 0;
@@ -198,7 +194,7 @@ int AsciiFileString::ReadLine() {
         count_ = -1;
         return -1;
     }
-    const char* p = buffer_.data() + begin_;
+    char* p = buffer_.data() + begin_;
     const size_t avail = std::min(end_ - begin_, kMaxLine);
     const void* lf = std::memchr(p, '\n', avail);
     const size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) + 1 : avail;

@@ -42,8 +42,9 @@ public:
     static bool IsSpecial(unsigned char c);
 
 protected:
-    // Splits the bytes [p, p + n) without copying them; the caller keeps them alive.
-    int SeparateInPlace(const char* p, size_t n);
+    // Splits the bytes [p, p + n) without copying them; the caller keeps them alive. p[n]
+    // must be writable: it is borrowed as an end marker and restored.
+    int SeparateInPlace(char* p, size_t n);
 
     std::vector<std::string_view> tokens_;
     int count_ = 0;
@@ -88,7 +89,8 @@ private:
     bool Fill();  // keeps what is unread, then reads as much as fits; false at end of file
 
     std::FILE* file_;
-    std::vector<char> buffer_;
+    std::vector<char> buffer_;  // one byte more than capacity_, for the end marker
+    size_t capacity_;
     size_t begin_ = 0;       // first unread byte in buffer_
     size_t end_ = 0;         // one past the last valid byte in buffer_
     int64_t bufferStart_ = 0;  // file offset of buffer_[0]
