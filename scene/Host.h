@@ -29,6 +29,13 @@ inline constexpr int kMsgTextureNotFound = 61212;
 inline constexpr const char* kTextTextureNotFound = "Couldn't find or support this texture file!";
 inline constexpr int kMsgSameName = 40000;
 inline constexpr const char* kTextSameName = "Same name exists!";
+inline constexpr int kMsgSelectModel = 61221;
+inline constexpr const char* kTextSelectModel = "Select a model!";
+// A fixed text that no resource set holds: hosts show `text` as it is, in either interface
+// language. Such texts are UTF-8 here.
+inline constexpr int kMsgFixedText = 0;
+// "Frame number out of range!": a refused frame insertion or deletion.
+inline constexpr const char* kTextFrameOutOfRange = "フレーム番号が範囲外です！";
 
 class CModel;
 class RenderResource;

@@ -121,6 +121,98 @@ public:
 
     // Textures.
     void ReloadAllTextures();
+
+    // --- editing: key frames, frames, clipboards, animations, renames, undo and redo ---
+    // (scene/Editing.cpp, scene/Undo.cpp)
+    //
+    // These work on the current animation and the application state above. They take their
+    // values as arguments (the dialogs belong to the caller) and report to the user through
+    // `host` where a refusal has a message; the caller shows nothing more. What the caller
+    // broadcasts afterwards:
+    //   AddKey, DeleteKey, PasteTrack, PasteCurrentFrame   hint 116 (key ops: modified)
+    //   DeleteFrames, InsertFrames                         hint 118 and modified, on true only
+    //   AddAnimation, DuplicateAnimation, DeleteAnimation  hint 108 and modified
+    //   SelectAnimation                                    hint 109
+    //   Undo, Redo                                         hint 106 and modified, unless kNothing
+    //   renames                                            no hint; modified on kRenamed
+    //   CopyTrack, CopyCurrentFrame                        nothing
+    //
+    // Short tracks (a track holding fewer records than its animation's length, e.g. a model
+    // imported while another animation was current): a missing record reads as the reset pose,
+    // which is what the viewport draws for it. A write into one (a key, a paste) first
+    // lengthens the track to the current animation's length with reset-pose records, record 0
+    // a key when the track was empty, so the user's edit is kept and nothing is dropped. Clearing
+    // something that is not there (a key deletion, an undo entry for a missing record) leaves
+    // the track as it is. No operation ever shortens a track except DeleteFrames.
+
+    // Key frame at `frame` (0..lastFrame) for the selected model or all models; it takes the
+    // pose shown at currentFrame. One undo entry per model; each changed model is re-derived
+    // linearly whatever the interpolation mode. False when nothing was done (no selected model,
+    // frame out of range).
+    bool AddKey(bool allModels, int frame);
+    // Clears the key flag at `frame` (1..lastFrame: frame 0 always stays a key). As AddKey
+    // otherwise.
+    bool DeleteKey(bool allModels, int frame);
+    // Removes frames first..last of the current animation from every model. Refused (false,
+    // message "frame number out of range", nothing changes) unless 0 <= first <= last <= lastFrame
+    // and at least one frame remains. A range that starts at frame 0 may leave record 0, or the
+    // whole track, without a key; the derivation rules are defined for that. On success the
+    // frame goes to 0, all models are derived and the history is cleared.
+    bool DeleteFrames(int first, int last);
+    // Inserts `count` reset frames after frame `after` in the current animation of every model.
+    // Refused (false, same message) unless 0 <= after <= lastFrame, count >= 0, and the longer
+    // animation stays within kMaxFramesPerAnimation frames and kMaxEditFrameRecords records
+    // over all models. On success the frame goes to 0, all models are derived and the history
+    // is cleared.
+    bool InsertFrames(int after, int count);
+    static constexpr int kMaxFramesPerAnimation = 1'000'000;
+    static constexpr long long kMaxEditFrameRecords = 20'000'000;  // what opening a project accepts
+    // The selected model's current track to and from `clipboard`. Without a selected model:
+    // message 61221 and false. A paste overwrites as many frames as both hold, clears the
+    // history (the frame stays) and derives nothing.
+    bool CopyTrack();
+    bool PasteTrack();
+    // Every model's record at the current frame to and from its copiedPose (key flag
+    // included); models pair by list index. No undo entry, no derivation.
+    void CopyCurrentFrame();
+    bool PasteCurrentFrame();
+    // Animation list. Add, duplicate and delete do nothing (false) without models; otherwise
+    // they clear the history and go to frame 0. Automatic names are the first free
+    // "Animation_n", n < 20000 (exact comparison); none free: nothing is added.
+    bool AddAnimation();
+    bool DuplicateAnimation();
+    // Also brings currentAnimation back into the list and sets lastFrame from the first model,
+    // so no caller sees an animation index past the end. False for an index not in the list.
+    bool DeleteAnimation(int index);
+    // currentAnimation = index, frame 0, lastFrame from the first model (60 without models).
+    // False for an index not in the list.
+    bool SelectAnimation(int index);
+    static CAnimation ShownRecord(const CModel& model, int animation, int frame);
+
+    // Renames. A name another item already has (compared without regard to case) is refused
+    // with message 40000; the item's own name in another case is accepted. An empty name is
+    // refused silently (the panes end such an edit without change).
+    enum class RenameResult { kRenamed, kEmptyName, kNoItem, kNameTaken };
+    // Renames the selected model; children's parent names and the undo history follow the
+    // new name, so undo keeps finding the model it recorded.
+    RenameResult RenameSelectedModel(const std::string& name);
+    RenameResult RenameSelectedMaterial(const std::string& name);
+    RenameResult RenameCurrentAnimation(const std::string& name);
+    bool AnimationNameTaken(const std::string& name) const;
+
+    // Undo history. RecordUndo pushes the record of model `model` at (currentAnimation, frame)
+    // and empties the redo stack; false (nothing pushed) for a model or frame out of range.
+    bool RecordUndo(int model, int frame);
+    bool RecordUndoSelected();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // kApplied: an entry was put back (selection, frame, parent link and one record may have
+    // changed; the selected model's outline is rebuilt here). kDropped: the entry named no model
+    // and none was selected, so it was discarded and nothing else changed. kNothing: empty
+    // stack or no models.
+    enum class HistoryStep { kNothing, kApplied, kDropped };
+    HistoryStep Undo();
+    HistoryStep Redo();
 };
 
 // Frame record operations that touch a track only inside its bounds.
