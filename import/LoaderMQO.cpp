@@ -492,11 +492,8 @@ int LoaderMQO::ReadBVertexChunk(CModel& model) {
 }
 
 int LoaderMQO::ReadFaceChunk(CModel& model, int hint) {
-    // The shortest face line, "3 V(0 1 2)" and a line feed, takes 11 bytes. Room for the
-    // mirrored copies is made now when the mirror axes came first, as the modeller writes them.
-    const int axes = model.mirrorAxis;
-    const size_t copies = (axes >= 1 && axes <= 7) ? size_t(1) << std::popcount(static_cast<unsigned>(axes)) : 1;
-    model.faces.reserve(model.faces.size() + Hint(hint, 11) * copies);
+    // The shortest face line, "3 V(0 1 2)" and a line feed, takes 11 bytes.
+    model.faces.reserve(model.faces.size() + Hint(hint, 11));
     const AsciiFileString& tk = *tokenizer_;
     for (;;) {
         const int c = NextLine();

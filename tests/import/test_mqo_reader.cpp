@@ -616,6 +616,51 @@ TEST_F(MqoReader, LargePolygonsAreSplitIntoCoveringTriangles) {
     }
 }
 
+TEST_F(MqoReader, RandomConcavePolygonsAreCovered) {
+    // Star-shaped polygons with random radii are simple but have many reflex corners; all
+    // of them go into one object, one face line each.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    std::string vertices, faces;
+    std::vector<double> areas;
+    int base = 0;
+    for (int p = 0; p < 30; ++p) {
+        const int n = 5 + static_cast<int>(next() * 40);
+        std::vector<CVector> pts;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n;
+            const double r = 0.2 + next();
+            pts.push_back({float(r * std::cos(a)), float(r * std::sin(a)), float(p)});
+        }
+        vertices += VertexLines(pts);
+        double twice = 0;
+        for (int i = 0; i < n; ++i) {
+            const CVector& a = pts[i];
+            const CVector& b = pts[(i + 1) % n];
+            twice += double(a.x) * b.y - double(b.x) * a.y;
+        }
+        areas.push_back(0.5 * twice);
+        faces += std::to_string(n) + " V(";
+        for (int i = 0; i < n; ++i) faces += std::to_string(base + i) + " ";
+        faces += ")\r\n";
+        base += n;
+    }
+    ASSERT_EQ(Import(Object(vertices, faces)), kMqoOk);
+    ExpectDrawable(scene);
+    const CModel& m = scene.models[0];
+    std::vector<double> covered(areas.size(), 0.0);
+    for (const CFace& f : m.faces) {
+        CVector tn;
+        const double a2 = Area2(m.vertices[f.indices[0]], m.vertices[f.indices[1]], m.vertices[f.indices[2]], &tn);
+        EXPECT_GE(tn.z, 0) << "a triangle turned over";
+        covered[static_cast<size_t>(std::lround(m.vertices[f.indices[0]].z))] += 0.5 * a2;
+    }
+    for (size_t p = 0; p < areas.size(); ++p) EXPECT_NEAR(covered[p], areas[p], 1e-4) << "polygon " << p;
+}
+
 TEST_F(MqoReader, DegenerateLargePolygonsStillGiveTriangles) {
     struct Case {
         const char* what;
