@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
