@@ -6,10 +6,6 @@
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 
-namespace {
-constexpr uint64_t kMaxOpenFrameRecords = 20'000'000;
-}
-
 void CQuorvane::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         version = 2.7f;
@@ -51,7 +47,7 @@ void CQuorvane::Serialize(CArchive& ar) {
     if (!newModels.empty()) {
         const auto& first = newModels[0].tracks;
         const uint64_t frames = (first.empty() || first[0].empty()) ? 61 : first[0].size();
-        if (frames * newModels.size() > kMaxOpenFrameRecords)
+        if (frames * newModels.size() > static_cast<uint64_t>(kMaxEditFrameRecords))
             throw CArchiveException("the file asks for " + std::to_string(frames) + " frames in each of " +
                                     std::to_string(newModels.size()) + " models, more than can be held");
     }

@@ -166,7 +166,8 @@ public:
     // is cleared.
     bool InsertFrames(int after, int count);
     static constexpr int kMaxFramesPerAnimation = 1'000'000;
-    static constexpr long long kMaxEditFrameRecords = 20'000'000;  // what opening a project accepts
+    // The most frame records all models' current tracks may hold together, after an edit or an open.
+    static constexpr long long kMaxEditFrameRecords = 20'000'000;
     // The selected model's current track to and from `clipboard`. Without a selected model:
     // message 61221 and false. A paste overwrites as many frames as both hold, clears the
     // history (the frame stays) and derives nothing.
