@@ -50,6 +50,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal integer prefix: optional sign, digits, anything after ignored; 0 without digits.
 // Values beyond 32 bits saturate (they can only be out of range anywhere they are used).
+int ParseIntSlow(const char* p, const char* e, bool negative) {
+    int64_t v = 0;
+    for (; p < e && IsDigit(*p); ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > int64_t(INT_MAX) + 1) return negative ? INT_MIN : INT_MAX;
+    }
+    if (negative) return static_cast<int>(-v);
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
 int ParseInt(std::string_view s) {
     const char* p = s.data();
     const char* const e = p + s.size();
@@ -58,13 +68,19 @@ int ParseInt(std::string_view s) {
         negative = *p == '-';
         ++p;
     }
-    int64_t v = 0;
-    for (; p < e && IsDigit(*p); ++p) {
-        v = v * 10 + (*p - '0');
-        if (v > int64_t(INT_MAX) + 1) return negative ? INT_MIN : INT_MAX;
+    // Nearly every integer token is a short run of digits and nothing else: read it in one
+    // pass whose length is the token's, without a data-dependent exit.
+    const size_t n = static_cast<size_t>(e - p);
+    if (n == 0 || n > 9) return ParseIntSlow(p, e, negative);
+    uint32_t v = 0;
+    bool digits = true;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t d = static_cast<unsigned char>(p[i]) - uint32_t('0');
+        digits &= d <= 9;
+        v = v * 10 + d;
     }
-    if (negative) return static_cast<int>(-v);
-    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+    if (!digits) return ParseIntSlow(p, e, negative);
+    return negative ? -static_cast<int>(v) : static_cast<int>(v);
 }
 
 float ToFloat(double v) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -482,6 +483,39 @@ TEST_F(MqoReader, FaceLineVariants) {
         EXPECT_EQ(std::vector<CUV>(f.uvs.begin(), f.uvs.end()), c.uvs) << c.line;
         EXPECT_EQ(f.material, 0) << c.line;
     }
+}
+
+TEST_F(MqoReader, NumberForms) {
+    // Numbers are read as far as they go: a sign, digits, a fraction, an exponent; a token
+    // without a leading number reads as 0.
+    struct Case {
+        const char* line;
+        CVector expected;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"+1.5 -2e1 .5", {1.5f, -20.0f, 0.5f}},
+        {"1.5abc 0x10 inf", {1.5f, 0, 0}},
+        {"nan - e5", {0, 0, 0}},
+        {"1e400 -1e400 1e-400", {inf, -inf, 0}},
+        {"12345678901234567890 1. -.25", {1.2345679e19f, 1, -0.25f}},
+        {"3.4028235e38 1e39 -0", {3.4028235e38f, inf, -0.0f}},
+        {"0.1 1.1 0.000001", {0.1f, 1.1f, 0.000001f}},
+        {"0.12345678901234567890123 -59.2926 100000000000000000000000.5", {0.12345678901234568f, -59.2926f, 1e23f}},
+    };
+    std::string vertices;
+    for (const Case& c : cases) vertices += std::string(c.line) + "\r\n";
+    ASSERT_EQ(Import(Object(vertices, "3 V(+0 1abc 2.9) M(01)\r\n", "\tmirror_axis 0x4\r\n")), kMqoOk);
+    ASSERT_EQ(scene.models.size(), 1u);
+    const CModel& m = scene.models[0];
+    ASSERT_EQ(m.vertices.size(), std::size(cases)) << "mirror_axis 0x4 reads as 0";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(m.vertices[i], cases[i].expected) << cases[i].line;
+        EXPECT_EQ(std::signbit(m.vertices[i].z), std::signbit(cases[i].expected.z)) << cases[i].line;
+    }
+    ASSERT_EQ(m.faces.size(), 1u);
+    EXPECT_EQ(std::vector<int>(m.faces[0].indices.begin(), m.faces[0].indices.end()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m.faces[0].material, 1);
 }
 
 TEST_F(MqoReader, TwoCornerFacesMoveThePivot) {
