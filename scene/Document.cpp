@@ -1,0 +1,436 @@
+// The document: framework steps (new, open, save), the commands it handles and their state.
+#include "scene/Document.h"
+
+#include <algorithm>
+#include <new>
+
+#include "import/LoaderMQO.h"
+#include "scene/Open.h"
+#include "scene/Panes.h"
+#include "scene/ProjectFile.h"
+#include "scene/Scene.h"
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+bool IsKeyAt(const CModel& m, int animation, int frame) {
+    const CAnimation* r = RecordAt(m, animation, frame);
+    return r && r->key == 1;
+}
+
+}  // namespace
+
+const char* ImportFailureText(int code) {
+    switch (code) {
+        case kMqoSyntaxError: return "syntax error";
+        case kMqoEndOfFile: return "the file ends inside a chunk";
+        case kMqoNotMetasequoia: return "not a Metasequoia document";
+        case kMqoUnsupportedFormat: return "unsupported Metasequoia format or version";
+        default: return "cannot be read";
+    }
+}
+
+CMotionDoc::CMotionDoc(CQuorvane& scene, CDocHost& host) : scene_(scene), host_(host) {
+    scene_.host = &host_;
+    scene_.selectedModel = kNoModel;
+    scene_.transformMode = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+void CMotionDoc::AddView(CView* view) {
+    if (view && std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+}
+
+void CMotionDoc::RemoveView(CView* view) { views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end()); }
+
+void CMotionDoc::UpdateAllViews(int hint, CView* sender) {
+    // A view may register or remove views while it reacts; the ones registered when the hint
+    // went out receive it unless they were removed in the meantime.
+    const std::vector<CView*> snapshot = views_;
+    for (CView* v : snapshot) {
+        if (v == sender || std::find(views_.begin(), views_.end(), v) == views_.end()) continue;
+        v->OnUpdate(sender, hint);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path name and title
+
+void CMotionDoc::SetPathName(const std::string& path, bool addToRecentFiles) {
+    pathName_ = path;
+    title_ = FileNameOf(path);
+    if (addToRecentFiles) host_.AddToRecentFileList(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framework steps
+
+void CMotionDoc::DeleteContents() { scene_.ReleaseRenderResources(); }
+
+void CMotionDoc::Serialize(CArchive& ar) { scene_.Serialize(ar); }
+
+bool CMotionDoc::OnNewDocument() {
+    DeleteContents();
+    pathName_.clear();
+    title_ = kTextUntitled;
+    modified_ = false;
+    CQuorvane& s = scene_;
+    s.currentFrame = 0;
+    s.playing = 0;
+    s.lastFrame = 60;
+    s.previousLastFrame = 60;
+    // The frame rate is a working habit of the user, not part of the scene: it stays.
+    s.ReleaseRenderResources();
+    s.Reset();
+    // A selection index kept across the reset would name whichever model comes in first.
+    s.selectedModel = kNoModel;
+    UpdateAllViews(kHintNewDocument);
+    return true;
+}
+
+bool CMotionDoc::OnOpenDocument(const std::string& path) {
+    const std::string ext = OpenExtension(path);
+    const OpenResult r = ::OpenDocumentFile(scene_, path);
+    if (ext == "trm") {
+        if (!r.projectRead) {
+            // The scene is as it was: no steps after the open, no hint.
+            host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, r.error);
+            return false;
+        }
+        SetPathName(path);
+        title_ = path;
+        modified_ = false;
+    } else if (ext == "mqo") {
+        if (r.importResult != kMqoOk) {
+            std::string why = ImportFailureText(r.importResult);
+            if (r.importResult == kMqoSyntaxError || r.importResult == kMqoEndOfFile)
+                why += "; what was read before it is kept";
+            host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, why);
+        }
+        // A merge: the document keeps its name and now differs from its file.
+        modified_ = true;
+    } else {
+        host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, r.error);
+    }
+    UpdateAllViews(kHintOpened);
+    return true;
+}
+
+bool CMotionDoc::OnSaveDocument(const std::string& path) {
+    std::string error;
+    try {
+        if (WriteFileAtomically(path, ProjectBytes(scene_), &error)) {
+            modified_ = false;
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to write the file";
+    }
+    host_.ReportFileError(kMsgFailedToSave, kTextFailedToSave, path, error);
+    return false;
+}
+
+bool CMotionDoc::SaveModified() {
+    if (!modified_) return true;
+    std::string text = kTextAskToSave;
+    text.replace(text.find("%1"), 2, title_.empty() ? std::string(kTextUntitled) : title_);
+    switch (host_.AskYesNoCancel(kMsgAskToSave, text)) {
+        case Answer::kNo: return true;
+        case Answer::kCancel: return false;
+        case Answer::kYes: break;
+    }
+    // Only a project path is saved in place: a document named after a model file it was opened
+    // from must not have that file overwritten with a project.
+    if (OpenExtension(pathName_) == "trm") return SaveProject(pathName_);
+    const auto choice = host_.ChooseFile({true, 0, kTextFilterProject, "trm", host_.ProgramFolder()});
+    return choice && SaveProject(choice->path);
+}
+
+bool CMotionDoc::NewDocument() {
+    if (!SaveModified()) return false;
+    return OnNewDocument();
+}
+
+bool CMotionDoc::OpenDocumentFile(const std::string& path) {
+    if (!SaveModified()) return false;
+    if (!OnOpenDocument(path)) return false;
+    SetPathName(path);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+bool CMotionDoc::SaveProject(const std::string& path) {
+    if (!OnSaveDocument(path)) return false;
+    SetPathName(path);
+    return true;
+}
+
+bool CMotionDoc::SaveAs(int typeIndex, const std::string& path) {
+    if (typeIndex == kSaveTypeProject) return SaveProject(path);
+    if (typeIndex > kSaveTypeProject && typeIndex <= kSaveTypeLastExport) {
+        if (exportHandler_) {
+            // Exports write every frame as it stands, so the in-between frames are brought up
+            // to date first.
+            scene_.DeriveAll();
+            exportHandler_(*this, typeIndex, path);
+        } else {
+            host_.ShowMessage(kMsgFixedText, "This file type cannot be written yet.");
+        }
+    }
+    modified_ = true;
+    return false;
+}
+
+bool CMotionDoc::OnFileSave() {
+    if (OpenExtension(pathName_) == "trm") return SaveProject(pathName_);
+    const bool saved = OnFileSaveAs();
+    modified_ = true;
+    return saved;
+}
+
+bool CMotionDoc::OnFileSaveAs() {
+    const auto choice = host_.ChooseFile({true, kFilterSaveAs, kTextFilterSaveAs, "trm", host_.ProgramFolder()});
+    if (!choice) return false;
+    return SaveAs(choice->typeIndex, choice->path);
+}
+
+bool CMotionDoc::OnFileOpen() {
+    const auto choice = host_.ChooseFile({false, kFilterOpen, kTextFilterOpen, "trm", host_.ProgramFolder()});
+    if (!choice) return false;
+    // A project replaces the document, so unsaved work is offered for saving first. A model file
+    // is merged into the document and loses nothing of it.
+    if (OpenExtension(choice->path) == "trm" && !SaveModified()) return false;
+    OnOpenDocument(choice->path);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+CommandState CMotionDoc::QueryCommand(int id) const {
+    const CQuorvane& s = scene_;
+    auto state = [](bool enabled, bool checked = false) { return CommandState{true, enabled, checked}; };
+    switch (id) {
+        case kCmdFileNew:
+        case kCmdFileOpen:
+        case kCmdFileSave:
+        case kCmdFileSaveAs: return state(true);
+        case kCmdUndo: return state(s.CanUndo());
+        case kCmdRedo: return state(s.CanRedo());
+        case kCmdAddKey:
+        case kCmdAddAllKeys:
+        case kCmdDeleteKey:
+        case kCmdDeleteAllKeys:
+        case kCmdKeyFrames:
+        case kCmdCopyTrack:
+        case kCmdPasteTrack: return state(s.SelectedModelIsValid());
+        case kCmdDeleteFrames:
+        case kCmdInsertFrames: return state(true);
+        case kCmdCopyCurrentFrame:
+        case kCmdPasteCurrentFrame:
+            return state(s.currentAnimation >= 0 && s.currentAnimation < static_cast<int>(s.animationNames.size()));
+        case kCmdFirstFrame:
+        case kCmdLastFrame:
+        case kCmdNextFrame:
+        case kCmdPreviousFrame:
+        case kCmdNextKeyFrame:
+        case kCmdPreviousKeyFrame:
+        case kCmdPlay:
+        case kCmdStop: return state(true);
+        case kCmdSpline: return state(true, s.hermite == 1);
+        case kCmdSmoothShading: return state(true, s.smoothShading != 0);
+        case kCmdBackgroundColor:
+        case kCmdInitCamera: return state(true);
+        case kCmdDirectCamera: return state(true, s.aimCamera != 0);
+        case kCmdMove: return state(true, s.transformMode == 0);
+        case kCmdRotate: return state(true, s.transformMode == 1);
+        case kCmdScale: return state(true, s.transformMode == 2);
+        case kCmdMouseCamera: return state(true, mouseMode == kMouseCamera);
+        // Operating a model with the mouse is not offered; the item only shows the mode.
+        case kCmdMouseModel: return state(false, mouseMode == kMouseModel);
+        case kCmdMouseAnimation: return state(true, mouseMode == kMouseAnimation);
+        default: return {};
+    }
+}
+
+bool CMotionDoc::OnCommand(int id) {
+    const CommandState st = QueryCommand(id);
+    if (!st.handled || !st.enabled) return false;
+    CQuorvane& s = scene_;
+    auto keysChanged = [&](bool modified) {
+        UpdateAllViews(kHintKeys);
+        if (modified) modified_ = true;
+    };
+    auto stepped = [&] { UpdateAllViews(kHintFrameStep); };
+    switch (id) {
+        case kCmdFileNew: NewDocument(); break;
+        case kCmdFileOpen: OnFileOpen(); break;
+        case kCmdFileSave: OnFileSave(); break;
+        case kCmdFileSaveAs: OnFileSaveAs(); break;
+        case kCmdUndo:
+        case kCmdRedo:
+            if ((id == kCmdUndo ? s.Undo() : s.Redo()) != CQuorvane::HistoryStep::kNothing) {
+                UpdateAllViews(kHintCameraOrHistory);
+                modified_ = true;
+            }
+            break;
+        case kCmdAddKey: s.AddKey(false, s.currentFrame); keysChanged(true); break;
+        case kCmdAddAllKeys: s.AddKey(true, s.currentFrame); keysChanged(true); break;
+        case kCmdDeleteKey: s.DeleteKey(false, s.currentFrame); keysChanged(true); break;
+        case kCmdDeleteAllKeys: s.DeleteKey(true, s.currentFrame); keysChanged(true); break;
+        case kCmdKeyFrames: OnKeyFrames(); break;
+        case kCmdDeleteFrames: OnDeleteFrames(); break;
+        case kCmdInsertFrames: OnInsertFrames(); break;
+        case kCmdCopyTrack: s.CopyTrack(); break;
+        case kCmdPasteTrack: s.PasteTrack(); keysChanged(false); break;
+        case kCmdCopyCurrentFrame: s.CopyCurrentFrame(); break;
+        case kCmdPasteCurrentFrame: s.PasteCurrentFrame(); keysChanged(false); break;
+        case kCmdFirstFrame:
+            s.currentFrame = 0;
+            s.DeriveAll();
+            stepped();
+            break;
+        case kCmdLastFrame:
+            s.currentFrame = s.lastFrame;
+            s.DeriveAll();
+            stepped();
+            break;
+        case kCmdNextFrame:
+            s.currentFrame = s.currentFrame >= s.lastFrame ? 0 : s.currentFrame + 1;
+            s.DeriveAll();
+            stepped();
+            break;
+        case kCmdPreviousFrame:
+            s.currentFrame = s.currentFrame <= 0 ? s.lastFrame : s.currentFrame - 1;
+            s.DeriveAll();
+            stepped();
+            break;
+        case kCmdNextKeyFrame:
+            s.DeriveAll();
+            StepToKey(+1);
+            stepped();
+            break;
+        case kCmdPreviousKeyFrame:
+            s.DeriveAll();
+            StepToKey(-1);
+            stepped();
+            break;
+        case kCmdPlay:
+            // The timeline starts its timer on the hint.
+            s.DeriveAll();
+            UpdateAllViews(kHintPlay);
+            break;
+        case kCmdStop: UpdateAllViews(kHintStop); break;
+        case kCmdSpline:
+            s.hermite = 1 - s.hermite;
+            s.DeriveAll();
+            break;
+        case kCmdSmoothShading:
+            s.smoothShading = s.smoothShading ? 0 : 1;
+            UpdateAllViews(kHintAppearance);
+            break;
+        case kCmdBackgroundColor: OnBackgroundColor(); break;
+        case kCmdInitCamera:
+            s.ResetCamera();
+            UpdateAllViews(kHintCameraOrHistory);
+            break;
+        case kCmdDirectCamera:
+            s.aimCamera = s.aimCamera ? 0 : 1;
+            UpdateAllViews(kHintAimCamera);
+            break;
+        case kCmdMove:
+            s.transformMode = 0;
+            UpdateAllViews(kHintMove);
+            break;
+        case kCmdRotate:
+            s.transformMode = 1;
+            UpdateAllViews(kHintRotate);
+            break;
+        case kCmdScale:
+            s.transformMode = 2;
+            UpdateAllViews(kHintScale);
+            break;
+        case kCmdMouseCamera:
+            mouseMode = kMouseCamera;
+            s.selectedModel = kNoModel;
+            UpdateAllViews(kHintSelection);
+            break;
+        case kCmdMouseModel:
+            mouseMode = kMouseModel;
+            UpdateAllViews(kHintSelection);
+            break;
+        case kCmdMouseAnimation:
+            mouseMode = kMouseAnimation;
+            UpdateAllViews(kHintSelection);
+            break;
+        default: return false;
+    }
+    return true;
+}
+
+void CMotionDoc::OnKeyFrames() {
+    CDlgKeyFrame dlg(scene_);
+    if (!host_.RunKeyFrameDialog(dlg)) return;
+    CQuorvane& s = scene_;
+    switch (dlg.choice) {
+        case 0: s.AddKey(false, dlg.frame); break;
+        case 1: s.AddKey(true, dlg.frame); break;
+        case 2: s.DeleteKey(false, dlg.frame); break;
+        case 3: s.DeleteKey(true, dlg.frame); break;
+        default: break;
+    }
+    s.DeriveAll();
+    UpdateAllViews(kHintKeys);
+    modified_ = true;
+}
+
+void CMotionDoc::OnDeleteFrames() {
+    CDlgDelete dlg(scene_);
+    if (!host_.RunDeleteDialog(dlg)) return;
+    // A refused range has been reported by the operation.
+    if (!scene_.DeleteFrames(dlg.start, dlg.end)) return;
+    UpdateAllViews(kHintFrames);
+    modified_ = true;
+}
+
+void CMotionDoc::OnInsertFrames() {
+    CDlgInsert dlg(scene_);
+    if (!host_.RunInsertDialog(dlg)) return;
+    if (!scene_.InsertFrames(dlg.after, dlg.count)) return;
+    UpdateAllViews(kHintFrames);
+    modified_ = true;
+}
+
+void CMotionDoc::OnBackgroundColor() {
+    uint32_t color = scene_.backgroundColor;
+    if (!host_.ChooseColor(color)) return;
+    scene_.backgroundColor = color;
+    UpdateAllViews(kHintAppearance);
+    modified_ = true;
+}
+
+void CMotionDoc::StepToKey(int direction) {
+    CQuorvane& s = scene_;
+    if (!s.SelectedModelIsValid() || s.lastFrame < 0) return;
+    const CModel& m = s.models[s.selectedModel];
+    // One full turn at most: the search starts beside the current frame and ends on it, so a
+    // single key is found again, and a track without keys leaves the frame where it was.
+    int f = s.currentFrame;
+    for (long long n = 0; n <= s.lastFrame; ++n) {
+        f += direction;
+        if (f > s.lastFrame) f = 0;
+        if (f < 0) f = s.lastFrame;
+        if (IsKeyAt(m, s.currentAnimation, f)) {
+            s.currentFrame = f;
+            return;
+        }
+    }
+}

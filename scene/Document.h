@@ -1,0 +1,196 @@
+// The document: the one open project around theScene. It owns the mouse operation mode, the
+// modified flag, the path name and title, handles the document's commands by number (with
+// their enabled and ticked state) and tells the registered views about every change through
+// update hints. Anything a command asks the user goes through a CDocHost.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scene/DocHost.h"
+
+class CArchive;
+class CQuorvane;
+
+// Command numbers of menus, toolbars and keys.
+enum CommandId : int {
+    kCmdFileNew = 57600,
+    kCmdFileOpen = 57601,
+    kCmdFileSave = 57603,
+    kCmdFileSaveAs = 57604,
+    kCmdUndo = 57643,
+    kCmdRedo = 57644,
+    kCmdAddKey = 32787,
+    kCmdAddAllKeys = 32797,
+    kCmdDeleteKey = 32788,
+    kCmdDeleteAllKeys = 32793,
+    kCmdKeyFrames = 32795,  // the key-frame dialog
+    kCmdDeleteFrames = 32789,
+    kCmdInsertFrames = 32819,
+    kCmdCopyTrack = 32858,
+    kCmdPasteTrack = 32859,
+    kCmdCopyCurrentFrame = 32902,
+    kCmdPasteCurrentFrame = 32904,
+    kCmdFirstFrame = 32779,
+    kCmdLastFrame = 32781,
+    kCmdNextFrame = 32784,
+    kCmdPreviousFrame = 32786,
+    kCmdNextKeyFrame = 32785,
+    kCmdPreviousKeyFrame = 32783,
+    kCmdPlay = 32780,
+    kCmdStop = 32782,
+    kCmdSpline = 32908,
+    kCmdSmoothShading = 32777,
+    kCmdBackgroundColor = 32775,
+    kCmdInitCamera = 32827,
+    kCmdDirectCamera = 32897,
+    kCmdMove = 32772,
+    kCmdRotate = 32773,
+    kCmdScale = 32805,
+    kCmdMouseCamera = 32803,
+    kCmdMouseModel = 32804,
+    kCmdMouseAnimation = 32832,
+    // Commands of the hierarchy and animation panes (scene/Panes.h handles them).
+    kCmdAddModel = 50000,
+    kCmdDeleteModel = 50001,
+    kCmdRenameModel = 50002,
+    kCmdToggleVisible = 50003,
+    kCmdAddAnimation = 32850,
+    kCmdDuplicateAnimation = 32851,
+    kCmdDeleteAnimation = 32852,
+    kCmdRenameAnimation = 32853,
+};
+
+// Update hints: what changed, for the views to react to.
+enum UpdateHint : int {
+    kHintNewDocument = 101,
+    kHintOpened = 102,
+    kHintLanguage = 103,
+    kHintModelsChanged = 104,
+    kHintReparented = 105,
+    kHintCameraOrHistory = 106,
+    kHintAppearance = 107,
+    kHintLastFrame = 108,
+    kHintAnimation = 109,
+    kHintMove = 111,
+    kHintRotate = 112,
+    kHintScale = 113,
+    kHintSelection = 115,
+    kHintKeys = 116,
+    kHintFrames = 118,
+    kHintFrameStep = 121,
+    kHintPlay = 122,
+    kHintStop = 124,
+    kHintAimCamera = 125,
+};
+
+// What a drag in the viewport operates.
+enum MouseMode : int { kMouseCamera = 0, kMouseModel = 1, kMouseAnimation = 2 };
+
+// Something that shows the document: the 3D view and the panes.
+class CView {
+public:
+    virtual ~CView() = default;
+    // `sender` is the view that caused the change, or null.
+    virtual void OnUpdate(CView* sender, int hint) = 0;
+};
+
+struct CommandState {
+    bool handled = false;  // the document knows the command
+    bool enabled = false;  // it may be carried out now
+    bool checked = false;  // its menu item is ticked, its button pressed
+};
+
+class CMotionDoc {
+public:
+    // Works on `scene` and makes `host` the scene's host as well. The mouse mode, the selection
+    // and the transform mode start at camera, none and move.
+    CMotionDoc(CQuorvane& scene, CDocHost& host);
+    CMotionDoc(const CMotionDoc&) = delete;
+    CMotionDoc& operator=(const CMotionDoc&) = delete;
+
+    CQuorvane& Scene() { return scene_; }
+    const CQuorvane& Scene() const { return scene_; }
+    CDocHost& Host() { return host_; }
+
+    int mouseMode = kMouseCamera;
+
+    // --- views ---
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    // Every registered view but `sender` receives the hint, in registration order.
+    void UpdateAllViews(int hint, CView* sender = nullptr);
+
+    // --- modified flag, path name, title ---
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    const std::string& GetPathName() const { return pathName_; }
+    // The path becomes the document's, its file name the title; optionally it goes on the
+    // recent-file list.
+    void SetPathName(const std::string& path, bool addToRecentFiles = true);
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+
+    // --- framework steps ---
+    // A fresh, empty document: the frame range back to 0..60 (the frame rate stays), the scene
+    // reset, no path, not modified, hint 101.
+    bool OnNewDocument();
+    // Reads `path` by its extension: a project (.trm, any case) replaces the scene and becomes
+    // the document's path and title; a model (.mqo) is merged in and marks the document
+    // modified; anything else reads nothing. Then the steps after an open and hint 102. False
+    // only when a project could not be read: that is reported and nothing changes.
+    bool OnOpenDocument(const std::string& path);
+    // Writes the project file through a temporary file renamed over `path`; on failure that is
+    // reported, the previous file is untouched and the document stays modified.
+    bool OnSaveDocument(const std::string& path);
+    void DeleteContents();
+    void Serialize(CArchive& ar);
+    // Asks whether to save a modified document. Yes saves (a project path directly, otherwise
+    // through a project file chooser); true when the caller may go on and replace the document.
+    bool SaveModified();
+    // What the program does for New, and for a file from the recent-file list or the command
+    // line: ask whether to save, then the new document or the open; an opened file's path
+    // becomes the document's path, whatever its type.
+    bool NewDocument();
+    bool OpenDocumentFile(const std::string& path);
+
+    // --- commands ---
+    CommandState QueryCommand(int id) const;
+    // Carries out command `id`; false (and nothing happens) when the document does not handle
+    // it or it is disabled.
+    bool OnCommand(int id);
+
+    // --- saving ---
+    // Save As type `typeIndex` (kSaveTypeProject or an export type) to `path`.
+    bool SaveAs(int typeIndex, const std::string& path);
+    // Writes the project to `path` and makes it the document's path.
+    bool SaveProject(const std::string& path);
+    // Export types (2..13) are written by a handler that a later part of the program plugs in:
+    // it gets the type index and the path after the frames have been derived, asks for the
+    // format's options, writes the file and reports a failure itself. The document is marked
+    // modified after every export attempt.
+    using ExportHandler = std::function<void(CMotionDoc& doc, int typeIndex, const std::string& path)>;
+    void SetExportHandler(ExportHandler handler) { exportHandler_ = std::move(handler); }
+
+private:
+    bool OnFileOpen();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    void OnKeyFrames();
+    void OnDeleteFrames();
+    void OnInsertFrames();
+    void OnBackgroundColor();
+    void StepToKey(int direction);
+
+    CQuorvane& scene_;
+    CDocHost& host_;
+    std::vector<CView*> views_;
+    bool modified_ = false;
+    std::string pathName_;
+    std::string title_ = kTextUntitled;
+    ExportHandler exportHandler_;
+};
+
+// Why an import stopped, for a message; `code` is an import result code other than 0.
+const char* ImportFailureText(int code);
