@@ -20,6 +20,7 @@
 #include "import/Tokenizer.h"
 #include "scene/Host.h"
 #include "scene/Scene.h"
+#include "scene/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -157,6 +158,63 @@ TEST(MqoTokenizer, SplitsLines) {
     }
     // A NUL inside the text ends the line.
     EXPECT_EQ(s.Separate(std::string_view("a \0 b", 5)), 1);
+}
+
+// The splitting rules written out byte by byte, as plainly as they can be said.
+Strings ReferenceSplit(std::string_view line) {
+    Strings out;
+    std::string buffer;
+    bool inQuote = false;
+    auto emitIfAny = [&] {
+        if (!buffer.empty()) out.push_back(buffer);
+        buffer.clear();
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(line[i]);
+        if (IsLeadByte(b)) {
+            buffer += static_cast<char>(b);
+            if (i + 1 < line.size() && line[i + 1] != '\0') buffer += line[++i];
+        } else if (b == 0 || b == '\r' || b == '\n') {
+            break;
+        } else if (b == ' ' || b == '\t') {
+            if (inQuote)
+                buffer += static_cast<char>(b);
+            else
+                emitIfAny();
+        } else if (b == '"') {
+            if (inQuote) {
+                out.push_back(buffer);
+                buffer.clear();
+            } else {
+                emitIfAny();
+            }
+            inQuote = !inQuote;
+        } else if (b < 128 && StringSeparator::IsSpecial(b) && !inQuote) {
+            emitIfAny();
+            out.emplace_back(1, static_cast<char>(b));
+        } else {
+            buffer += static_cast<char>(b);
+        }
+    }
+    emitIfAny();
+    return out;
+}
+
+TEST(MqoTokenizer, RandomLinesFollowTheRules) {
+    const std::string alphabet = std::string("a1.-e ") + " \t\"(){}[],:;=\r\n" + std::string(1, '\0') +
+                                 "\x81\x96\x5C\x7B\xB1\xE0\xFC\xFD\x80\xFF";
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    StringSeparator s;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line(next(90), ' ');
+        for (char& c : line) c = alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+        s.Separate(line);
+        ASSERT_EQ(Tokens(s), ReferenceSplit(line)) << "round " << round;
+    }
 }
 
 std::FILE* OpenBytes(const std::string& bytes) {
