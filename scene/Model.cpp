@@ -5,8 +5,14 @@
 #include <limits>
 
 #include "scene/Archive.h"
+#include "scene/Parallel.h"
 
 DARUDU_IMPLEMENT_SERIAL(CModel)
+
+namespace {
+// Below this many faces per core a model is not worth splitting.
+constexpr size_t kFacesPerChunk = 50000;
+}  // namespace
 
 CModel::CModel() = default;
 
@@ -43,28 +49,31 @@ CModel& CModel::operator=(const CModel& o) {
 
 void CModel::ComputeFaceNormals() {
     const int nv = static_cast<int>(vertices.size());
-    for (CFace& f : faces) {
-        const size_t n = f.indices.size();
-        if (n == 0) {
-            f.normal = CVector(0, 1, 0);
-            continue;
+    ParallelChunks(faces.size(), ChunkCount(faces.size(), kFacesPerChunk), [&](size_t, size_t begin, size_t end) {
+        for (size_t fi = begin; fi < end; ++fi) {
+            CFace& f = faces[fi];
+            const size_t n = f.indices.size();
+            if (n == 0) {
+                f.normal = CVector(0, 1, 0);
+                continue;
+            }
+            // A face with fewer than three corners repeats its last one.
+            int idx[3];
+            for (size_t k = 0; k < 3; ++k) idx[k] = f.indices[k < n ? k : n - 1];
+            if (idx[0] < 0 || idx[0] >= nv || idx[1] < 0 || idx[1] >= nv || idx[2] < 0 || idx[2] >= nv) {
+                f.normal = CVector(0, 1, 0);
+                continue;
+            }
+            const CVector& p0 = vertices[idx[0]];
+            const CVector& p1 = vertices[idx[1]];
+            const CVector& p2 = vertices[idx[2]];
+            const CVector a(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z);
+            const CVector b(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
+            CVector c(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+            c.Normalize();
+            f.normal = c;
         }
-        // A face with fewer than three corners repeats its last one.
-        int idx[3];
-        for (size_t k = 0; k < 3; ++k) idx[k] = f.indices[k < n ? k : n - 1];
-        if (idx[0] < 0 || idx[0] >= nv || idx[1] < 0 || idx[1] >= nv || idx[2] < 0 || idx[2] >= nv) {
-            f.normal = CVector(0, 1, 0);
-            continue;
-        }
-        const CVector& p0 = vertices[idx[0]];
-        const CVector& p1 = vertices[idx[1]];
-        const CVector& p2 = vertices[idx[2]];
-        const CVector a(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z);
-        const CVector b(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
-        CVector c(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-        c.Normalize();
-        f.normal = c;
-    }
+    });
 }
 
 namespace {
@@ -85,9 +94,7 @@ float KeyFloat(int32_t key) {
 // Upper limit of the face numbers held for the corners of one model (1 GiB of them).
 constexpr uint64_t kMaxCornerFaces = uint64_t(1) << 28;
 
-bool SmoothsInto(float theta, float dot) {
-    return theta > static_cast<float>(std::acos(static_cast<double>(dot)));
-}
+bool SmoothsInto(float theta, float dot) { return theta > static_cast<float>(std::acos(static_cast<double>(dot))); }
 
 // The smallest dot product d in [-1, 1] for which a face is smoothed into a corner. The test
 // "theta > float(acos(double(d)))" only grows truer as d grows, so comparing the dot product
@@ -151,26 +158,34 @@ void CModel::ComputeSmoothing() {
         const float d = G.y * N.y + G.x * N.x + G.z * N.z;
         return d >= bound && d <= 1.0f;
     };
-    uint64_t cornerTotal = 0;
-    for (size_t fi = 0; fi < faces.size(); ++fi) {
-        CFace& F = faces[fi];
-        F.corners.resize(F.indices.size());
-        for (size_t k = 0; k < F.indices.size(); ++k) {
-            CVertex& c = F.corners[k];
-            c = CVertex();
-            const int v = F.indices[k];
-            if (!valid(v)) continue;
-            const std::span<const int> around = VertexFaces(v);
-            uint32_t mask = 0;
-            for (size_t j = 0; j < around.size(); ++j)
-                if (passes(fi, around[j])) {
-                    ++c.count;
-                    if (j < 32) mask |= 1u << j;
-                }
-            c.first = mask;
-            cornerTotal += c.count;
+    // Both passes treat each face on its own, so large models spread them over the cores.
+    const size_t chunks = ChunkCount(faces.size(), kFacesPerChunk);
+    std::vector<uint64_t> chunkTotal(chunks + 1, 0);
+    ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
+        uint64_t total = 0;
+        for (size_t fi = begin; fi < end; ++fi) {
+            CFace& F = faces[fi];
+            F.corners.resize(F.indices.size());
+            for (size_t k = 0; k < F.indices.size(); ++k) {
+                CVertex& c = F.corners[k];
+                c = CVertex();
+                const int v = F.indices[k];
+                if (!valid(v)) continue;
+                const std::span<const int> around = VertexFaces(v);
+                uint32_t mask = 0;
+                for (size_t j = 0; j < around.size(); ++j)
+                    if (passes(fi, around[j])) {
+                        ++c.count;
+                        if (j < 32) mask |= 1u << j;
+                    }
+                c.first = mask;
+                total += c.count;
+            }
         }
-    }
+        chunkTotal[chunk + 1] = total;
+    });
+    for (size_t c = 0; c < chunks; ++c) chunkTotal[c + 1] += chunkTotal[c];
+    const uint64_t cornerTotal = chunkTotal[chunks];
     if (cornerTotal > kMaxCornerFaces) {
         // Only a pathological mesh (one vertex shared by tens of thousands of faces) gets here:
         // its corner lists would not fit in memory, so it is shaded flat instead.
@@ -184,36 +199,40 @@ void CModel::ComputeSmoothing() {
         return;
     }
     cornerFacePool.assign(cornerTotal, 0);
-    uint32_t at = 0;
-    for (size_t fi = 0; fi < faces.size(); ++fi) {
-        CFace& F = faces[fi];
-        for (size_t k = 0; k < F.indices.size(); ++k) {
-            CVertex& c = F.corners[k];
-            const uint32_t mask = c.first;
-            c.first = at;
-            if (c.count == 0) continue;
-            const std::span<const int> around = VertexFaces(F.indices[k]);
-            for (size_t j = 0; j < around.size(); ++j) {
-                const bool in = j < 32 ? ((mask >> j) & 1u) != 0 : passes(fi, around[j]);
-                if (in) cornerFacePool[at++] = around[j];
+    ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
+        uint32_t at = static_cast<uint32_t>(chunkTotal[chunk]);
+        for (size_t fi = begin; fi < end; ++fi) {
+            CFace& F = faces[fi];
+            for (size_t k = 0; k < F.indices.size(); ++k) {
+                CVertex& c = F.corners[k];
+                const uint32_t mask = c.first;
+                c.first = at;
+                if (c.count == 0) continue;
+                const std::span<const int> around = VertexFaces(F.indices[k]);
+                for (size_t j = 0; j < around.size(); ++j) {
+                    const bool in = j < 32 ? ((mask >> j) & 1u) != 0 : passes(fi, around[j]);
+                    if (in) cornerFacePool[at++] = around[j];
+                }
             }
         }
-    }
+    });
 }
 
 void CModel::ComputeCornerNormals() {
-    for (CFace& f : faces)
-        for (CVertex& c : f.corners) {
-            CVector sum;
-            for (int gi : CornerFaces(c)) {
-                const CVector& n = faces[gi].normal;
-                sum.x += n.x;
-                sum.y += n.y;
-                sum.z += n.z;
+    ParallelChunks(faces.size(), ChunkCount(faces.size(), kFacesPerChunk), [this](size_t, size_t begin, size_t end) {
+        for (size_t fi = begin; fi < end; ++fi)
+            for (CVertex& c : faces[fi].corners) {
+                CVector sum;
+                for (int gi : CornerFaces(c)) {
+                    const CVector& n = faces[gi].normal;
+                    sum.x += n.x;
+                    sum.y += n.y;
+                    sum.z += n.z;
+                }
+                sum.Normalize();
+                c.normal = sum;
             }
-            sum.Normalize();
-            c.normal = sum;
-        }
+    });
 }
 
 void CModel::ComputeBounds() {
