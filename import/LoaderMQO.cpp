@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -140,6 +141,72 @@ float ParseReal(std::string_view s) {
     }
     return ToFloat(negative ? -v : v);
 }
+
+// ---------------------------------------------------------------------------------------
+// Quick readers for the two kinds of line that make up almost all of a large file, vertex and
+// face lines. They read the bytes directly instead of splitting the line into tokens first,
+// but accept a line only when it is in the plain form a modeller writes: blanks between
+// tokens, unsigned decimal integers, plain decimals. Every token they read must end where
+// the tokenizer would end it (at a blank, a special character or the line's end), so the
+// values are the ones the token rules give. Anything else (a sign, an exponent, a quote, a
+// Shift-JIS byte, a missing bracket) makes them decline, and the line goes the token way.
+
+struct QuickLine {
+    const char* q;
+    const char* e;
+
+    static bool Delimiter(char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' ||
+               StringSeparator::IsSpecial(static_cast<unsigned char>(c));
+    }
+    bool AtDelimiter() const { return q == e || Delimiter(*q); }
+    bool AtEnd() const { return q == e || *q == '\r' || *q == '\n' || *q == '\0'; }
+    void SkipBlanks() {
+        while (q < e && (*q == ' ' || *q == '\t')) ++q;
+    }
+    bool Take(char c) {
+        if (q == e || *q != c) return false;
+        ++q;
+        return true;
+    }
+    // A keyword token, without regard to the case of its letters.
+    bool TakeWord(std::string_view word) {
+        if (static_cast<size_t>(e - q) < word.size()) return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            if ((q[i] | 0x20) != (word[i] | 0x20)) return false;
+        const char* after = q + word.size();
+        if (after != e && !Delimiter(*after)) return false;
+        q = after;
+        return true;
+    }
+    bool Unsigned(int& out) {
+        const char* start = q;
+        uint32_t v = 0;
+        while (q < e && IsDigit(*q) && q - start < 9) v = v * 10 + uint32_t(*q++ - '0');
+        out = static_cast<int>(v);
+        return q != start && AtDelimiter();
+    }
+    bool Real(float& out) {
+        const char* start = q;
+        const bool negative = q < e && *q == '-';
+        if (negative) ++q;
+        uint64_t mantissa = 0;
+        int digits = 0, decimals = 0;
+        for (; q < e && IsDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + uint64_t(*q - '0');
+        if (q < e && *q == '.')
+            for (++q; q < e && IsDigit(*q); ++q, ++digits, ++decimals) mantissa = mantissa * 10 + uint64_t(*q - '0');
+        if (digits == 0 || digits > 15 || !AtDelimiter()) {
+            q = start;
+            return false;
+        }
+        // The same arithmetic as ParseReal's, so the same float.
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = static_cast<double>(mantissa) / kPow10[decimals];
+        out = ToFloat(negative ? -v : v);
+        return true;
+    }
+};
 
 int SaturatingAdd(int a, int b) {
     const int64_t s = int64_t(a) + int64_t(b);
@@ -271,6 +338,7 @@ public:
 
     int parentIndex = kNoModel;
     int materialOffset = 0;
+    bool quickLines = true;  // read plain vertex and face lines without tokens
 
 private:
     bool ReadBody();
@@ -279,6 +347,7 @@ private:
     int ReadVertexChunk(CModel& model, int hint);
     int ReadBVertexChunk(CModel& model);
     int ReadFaceChunk(CModel& model, int hint);
+    bool QuickFaceLine(std::string_view line, CModel& model);
     void SkipChunk(int count);
     void SkipBinaryBlock(std::string_view byteCount);
     bool FinishObject(CModel& model);
@@ -466,8 +535,20 @@ int LoaderMQO::ReadObjectChunk(CModel& model) {
 int LoaderMQO::ReadVertexChunk(CModel& model, int hint) {
     // The shortest vertex line, "0 0 0" and a line feed, takes 6 bytes.
     model.vertices.reserve(model.vertices.size() + Hint(hint, 6));
+    std::string_view line;
     for (;;) {
-        const int c = NextLine();
+        if (!tokenizer_->NextLine(line)) throw MqoFailure{kMqoEndOfFile};
+        if (quickLines) {
+            // Three numbers with blanks between them; what follows the third is not read.
+            QuickLine r{line.data(), line.data() + line.size()};
+            float xyz[3];
+            r.SkipBlanks();
+            if (r.Real(xyz[0]) && (r.SkipBlanks(), r.Real(xyz[1])) && (r.SkipBlanks(), r.Real(xyz[2]))) {
+                model.vertices.emplace_back(xyz[0], xyz[1], xyz[2]);
+                continue;
+            }
+        }
+        const int c = tokenizer_->SplitLine();
         if (c >= 1 && Tok(0) == "}") return 1;
         if (c >= 3) model.vertices.emplace_back(ParseReal(Tok(0)), ParseReal(Tok(1)), ParseReal(Tok(2)));
     }
@@ -507,12 +588,77 @@ int LoaderMQO::ReadBVertexChunk(CModel& model) {
     }
 }
 
+// "n V(i ...) [M(m)] [UV(u v ...)]" in the plain form, 3 <= n <= 64; false, with nothing
+// appended, for any other line.
+bool LoaderMQO::QuickFaceLine(std::string_view line, CModel& model) {
+    QuickLine r{line.data(), line.data() + line.size()};
+    int n = 0;
+    r.SkipBlanks();
+    if (!r.Unsigned(n) || n < 3 || n > 64) return false;
+    r.SkipBlanks();
+    if (!r.TakeWord("V")) return false;
+    r.SkipBlanks();
+    if (!r.Take('(')) return false;
+    int indices[64];
+    for (int k = 0; k < n; ++k) {
+        r.SkipBlanks();
+        if (!r.Unsigned(indices[k])) return false;
+    }
+    r.SkipBlanks();
+    if (!r.Take(')')) return false;
+
+    int material = materialOffset;
+    r.SkipBlanks();
+    if (r.TakeWord("M")) {
+        int m = 0;
+        r.SkipBlanks();
+        if (!r.Take('(')) return false;
+        r.SkipBlanks();
+        if (!r.Unsigned(m)) return false;
+        r.SkipBlanks();
+        if (!r.Take(')')) return false;
+        material = SaturatingAdd(m, materialOffset);
+        r.SkipBlanks();
+    }
+    float uv[128];
+    bool withUV = false;
+    if (r.TakeWord("UV")) {
+        r.SkipBlanks();
+        if (!r.Take('(')) return false;
+        for (int k = 0; k < 2 * n; ++k) {
+            r.SkipBlanks();
+            if (!r.Real(uv[k])) return false;
+        }
+        r.SkipBlanks();
+        if (!r.Take(')')) return false;
+        withUV = true;
+    }
+    // Whatever follows is ignored, as it is on the token way.
+
+    CFace& face = model.faces.emplace_back();
+    face.material = material;
+    face.indices.assign(indices, indices + n);
+    for (int k = 0; k < n; ++k) {
+        minIndex_ = std::min(minIndex_, indices[k]);
+        maxIndex_ = std::max(maxIndex_, indices[k]);
+    }
+    if (n != 3 && n != 4) ++otherFaces_;
+    if (withUV) {
+        face.uvs.resize(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) face.uvs[static_cast<size_t>(k)] = CUV{uv[2 * k], uv[2 * k + 1]};
+    }
+    return true;
+}
+
 int LoaderMQO::ReadFaceChunk(CModel& model, int hint) {
     // The shortest face line, "3 V(0 1 2)" and a line feed, takes 11 bytes.
     model.faces.reserve(model.faces.size() + Hint(hint, 11));
     const AsciiFileString& tk = *tokenizer_;
+    std::string_view line;
     for (;;) {
-        const int c = NextLine();
+        if (!tokenizer_->NextLine(line)) throw MqoFailure{kMqoEndOfFile};
+        if (quickLines && QuickFaceLine(line, model)) continue;
+        const int c = tokenizer_->SplitLine();
         if (c == 0) continue;
         if (tk.Token(0) == "}") return 1;
         const int n = ParseInt(tk.Token(0));
@@ -699,6 +845,8 @@ bool ImportMQO(CQuorvane& scene, const std::string& path, int* resultCode) {
     {
         LoaderMQO loader(scene, file, std::make_unique<AsciiFileString>(file));
         loader.parentIndex = kNoModel;
+        // The tests read every file both ways and compare; nothing else sets this.
+        loader.quickLines = std::getenv("DARUDU_MQO_TOKENS_ONLY") == nullptr;
         for (size_t i = 0; i < scene.materials.size(); ++i) scene.materials[i].id = static_cast<int>(i);
         loader.materialOffset = static_cast<int>(std::min<size_t>(scene.materials.size(), INT_MAX));
         code = loader.LoadDocument();

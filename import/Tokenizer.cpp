@@ -186,20 +186,34 @@ bool AsciiFileString::Fill() {
     return got != 0;
 }
 
-int AsciiFileString::ReadLine() {
+bool AsciiFileString::NextLine(std::string_view& line) {
     while (end_ - begin_ < kMaxLine && Fill()) {
     }
     if (begin_ == end_) {
         tokens_.clear();
         count_ = -1;
-        return -1;
+        current_ = nullptr;
+        return false;
     }
     char* p = buffer_.data() + begin_;
     const size_t avail = std::min(end_ - begin_, kMaxLine);
     const void* lf = std::memchr(p, '\n', avail);
     const size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) + 1 : avail;
     begin_ += len;
-    return SeparateInPlace(p, len);
+    current_ = p;
+    lineLength_ = len;
+    count_ = 0;
+    tokens_.clear();
+    line = std::string_view(p, len);
+    return true;
+}
+
+int AsciiFileString::SplitLine() { return current_ ? SeparateInPlace(current_, lineLength_) : -1; }
+
+int AsciiFileString::ReadLine() {
+    std::string_view line;
+    if (!NextLine(line)) return -1;
+    return SplitLine();
 }
 
 int64_t AsciiFileString::Remaining() const {

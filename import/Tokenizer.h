@@ -75,6 +75,10 @@ public:
     explicit AsciiFileString(std::FILE* file, size_t bufferSize = size_t(1) << 20);
     ~AsciiFileString() override;
     int ReadLine() override;
+    // ReadLine in two steps, for callers that can read some lines without their tokens: the
+    // next line's bytes (valid until the next read; false at end of file), then its tokens.
+    bool NextLine(std::string_view& line);
+    int SplitLine();
 
     // Bytes between the current position and the end of the file.
     int64_t Remaining() const;
@@ -96,4 +100,6 @@ private:
     int64_t bufferStart_ = 0;  // file offset of buffer_[0]
     int64_t fileSize_ = -1;    // -1 when the stream cannot tell
     bool eof_ = false;
+    char* current_ = nullptr;  // the line NextLine returned
+    size_t lineLength_ = 0;
 };

@@ -986,6 +986,95 @@ TEST_F(MqoReader, AfterTheImport) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Plain vertex and face lines are read without splitting them into tokens first. Reading a
+// file that way and through the tokens alone must give the same scene.
+
+void ExpectSameScene(const CQuorvane& a, const CQuorvane& b, const std::string& what) {
+    ASSERT_EQ(a.models.size(), b.models.size()) << what;
+    ASSERT_EQ(a.materials.size(), b.materials.size()) << what;
+    for (size_t i = 0; i < a.models.size(); ++i) {
+        const CModel& x = a.models[i];
+        const CModel& y = b.models[i];
+        EXPECT_EQ(x.name, y.name) << what;
+        EXPECT_EQ(x.pivot, y.pivot) << what;
+        ASSERT_EQ(x.vertices.size(), y.vertices.size()) << what;
+        for (size_t k = 0; k < x.vertices.size(); ++k) {
+            // Compare bits, so that -0 and NaN count too.
+            EXPECT_EQ(std::memcmp(&x.vertices[k], &y.vertices[k], sizeof(CVector)), 0) << what << " vertex " << k;
+        }
+        ASSERT_EQ(x.faces.size(), y.faces.size()) << what;
+        for (size_t k = 0; k < x.faces.size(); ++k) {
+            const CFace& f = x.faces[k];
+            const CFace& g = y.faces[k];
+            EXPECT_EQ(f.material, g.material) << what << " face " << k;
+            EXPECT_EQ(std::vector<int>(f.indices.begin(), f.indices.end()), std::vector<int>(g.indices.begin(), g.indices.end()))
+                << what << " face " << k;
+            ASSERT_EQ(f.uvs.size(), g.uvs.size()) << what << " face " << k;
+            if (!f.uvs.empty())
+                EXPECT_EQ(std::memcmp(f.uvs.data(), g.uvs.data(), f.uvs.size() * sizeof(CUV)), 0) << what << " face " << k;
+        }
+    }
+}
+
+// Imports the file once each way; returns both result codes.
+std::pair<int, int> ImportBothWays(const fs::path& path, CQuorvane& quick, CQuorvane& tokens) {
+    std::pair<int, int> codes{0, 0};
+    ImportMQO(quick, path.string(), &codes.first);
+    setenv("DARUDU_MQO_TOKENS_ONLY", "1", 1);
+    ImportMQO(tokens, path.string(), &codes.second);
+    unsetenv("DARUDU_MQO_TOKENS_ONLY");
+    return codes;
+}
+
+TEST_F(MqoReader, QuickLinesReadAsTheTokensDo) {
+    const char* faceLines[] = {
+        "3 V(0 1 2)", "3 V( 0 1 2 )", "3 V (0 1 2)", "\t3  v(0 1 2) m(1) uv(0 0 1 0 1 1)",
+        "4 V(0 1 2 3) M(0)UV(0 0 1 0 1 1 0 1)", "3 V(0 1 2)M(0)", "3 V(0 1 2) M(+1)", "3 V(0 1 2) M(-1)",
+        "3 V(0,1,2)", "3 V(0 1 2) UV(0 0 1 0 1)", "3 V(0 1 2) UV(0 0 1 0 1 1 9)", "3 V(0 1 2) UV(-0 -.5 1e0 0 1 1)",
+        "3 V(01 1 2)", "3 V(0 1 2) COL(1) M(1)", "3 V(0 1 2) M(1) X UV(0 0 1 0 1 1)", "3 V(0 1 2) \"q\" M(1)",
+        "3 V(0 1 2\x81)", "3 V(0 1\x81 2)", "+3 V(0 1 2)", "3 V(0 1 2) M (1)", "3 V(0 1 2) M(1",
+        "3 V(0 1 2) UV(0 0 1 0 1 1", "3 V(0 1 2) uv(0.5 0.25 1.000000000000001 0 1 1)",
+        "5 V(0 1 2 3 0) UV(0 0 1 0 1 1 0 1 0 0)", "3 V(0 1 2) M(4294967296)", "3 V(0 1 1234567890)", "4 V(0 1 1234567890)",
+        "3 V(0 1 2) UV(0 0 1 0 1 1) M(1)", "3 V(0 1 2) M(1) UV(0 0 1 0 1 1) UV(9 9 9 9 9 9)", "3 V(0 1 2)junk",
+        "3 V(0 1 2) Mx(1)", "3 V(0 1 2) UVW(0 0 1 0 1 1)", "03 V(0 1 2)", "3 VV(0 1 2)", "3 V(0 1 2 3)",
+        "2 V(0 1)", "66 V(0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 "
+        "0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1)",
+    };
+    const char* vertexLines[] = {
+        "1 2 3", "1 2 3 4", "1 2", "-1 -.5 .25", "1e1 2 3", "+1 2 3", "1,2 3 4", "1 (2 3 4", "1 2 3)",
+        "1\t2\t3", "0x1 2 3", "1 2 3abc", "1.0000000000000001 2 3", "- 1 2 3", "1 2 -", "1. .5 -0",
+        "1 2\x81 3 4", "1 2 \"3\"", "1 2 3\"", "1234567890123456 1 2 3",
+    };
+    std::vector<std::string> files;
+    for (const char* line : faceLines) files.push_back(Object(Square(), std::string(line) + "\r\n"));
+    for (const char* line : vertexLines)
+        files.push_back(Object(Square() + line + "\r\n9 9 9\r\n", "3 V(0 1 2)\r\n3 V(0 1 5)\r\n"));
+    // A file without CR, and one whose last line has no line end.
+    files.push_back(Object("0 0 0\n1 0 0\n0 1 0\n", "3 V(0 1 2) UV(0 0 1 0 1 1)\n"));
+    files.push_back(std::string(kHeader) + "Object \"x\" {\r\nvertex 3 {\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n}\r\nface 1 {\r\n3 V(0 1 2)");
+    for (size_t i = 0; i < files.size(); ++i) {
+        CQuorvane quick, tokens;
+        const auto codes = ImportBothWays(Write(files[i]), quick, tokens);
+        EXPECT_EQ(codes.first, codes.second) << files[i];
+        ExpectSameScene(quick, tokens, files[i]);
+    }
+}
+
+TEST(MqoSamplesBothWays, QuickLinesReadAsTheTokensDo) {
+    const fs::path root = fs::path(DARUDU_SAMPLES_DIR) / "mqo";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "sample folder " << root << " is not here";
+    const fs::path saved = fs::current_path();
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".mqo") continue;
+        CQuorvane quick, tokens;
+        const auto codes = ImportBothWays(entry.path(), quick, tokens);
+        EXPECT_EQ(codes.first, codes.second) << entry.path();
+        ExpectSameScene(quick, tokens, entry.path().string());
+    }
+    fs::current_path(saved);
+}
+
+// ---------------------------------------------------------------------------------------
 // Inputs that once broke the reader: each must import without a crash and leave only
 // drawable faces.
 
