@@ -95,6 +95,20 @@ float ToFloat(double v) {
     return static_cast<float>(v);
 }
 
+// The value of a plain decimal of at most 15 digits, `decimals` of them after the point. The
+// digits and the power of ten are then exact doubles, so one division gives the correctly
+// rounded double, the same a full conversion gives. Up to 7 digits and 7 decimals a product
+// with the (inexact) reciprocal power still rounds to the same float, checked for every such
+// number, and a product is several times quicker than a division.
+float PlainDecimal(uint64_t mantissa, int decimals, int digits, bool negative) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kInversePow10[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+    const double m = static_cast<double>(mantissa);
+    const double v = (digits <= 7 && decimals <= 7) ? m * kInversePow10[decimals] : m / kPow10[decimals];
+    return ToFloat(negative ? -v : v);
+}
+
 // Decimal real prefix (sign, digits, fraction, exponent); 0 when nothing can be read. No
 // "inf", "nan" or hexadecimal forms: the format has none. Read as a double, then narrowed,
 // so "1.1" gives the same float as the modeller's own reader.
@@ -108,11 +122,7 @@ float ParseReal(std::string_view s) {
     }
     if (p == e || !(IsDigit(*p) || *p == '.')) return 0.0f;
 
-    // Nearly every number in a file is a short plain decimal. With at most 15 digits and 22
-    // decimals both the digits and the power of ten are exact doubles, so one division gives
-    // the correctly rounded value, the same a full conversion would.
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Nearly every number in a file is a short plain decimal.
     const char* q = p;
     uint64_t mantissa = 0;
     int digits = 0, decimals = 0;
@@ -120,10 +130,7 @@ float ParseReal(std::string_view s) {
     if (q < e && *q == '.')
         for (++q; q < e && IsDigit(*q); ++q, ++digits, ++decimals) mantissa = mantissa * 10 + uint64_t(*q - '0');
     if (digits == 0) return 0.0f;
-    if (digits <= 15 && decimals <= 22 && !(q < e && (*q == 'e' || *q == 'E'))) {
-        const double v = static_cast<double>(mantissa) / kPow10[decimals];
-        return ToFloat(negative ? -v : v);
-    }
+    if (digits <= 15 && !(q < e && (*q == 'e' || *q == 'E'))) return PlainDecimal(mantissa, decimals, digits, negative);
 
     double v = 0;
     const auto r = std::from_chars(p, e, v, std::chars_format::general);
@@ -199,11 +206,7 @@ struct QuickLine {
             q = start;
             return false;
         }
-        // The same arithmetic as ParseReal's, so the same float.
-        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double v = static_cast<double>(mantissa) / kPow10[decimals];
-        out = ToFloat(negative ? -v : v);
+        out = PlainDecimal(mantissa, decimals, digits, negative);  // as ParseReal reads it
         return true;
     }
 };

@@ -576,6 +576,45 @@ TEST_F(MqoReader, NumberForms) {
     EXPECT_EQ(m.faces[0].material, 1);
 }
 
+TEST_F(MqoReader, DecimalsRoundAsAFullConversionDoes) {
+    // Random plain decimals of every length the quick arithmetic handles and beyond it, read
+    // both ways, against the C library's conversion to double narrowed to float.
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> numbers;
+    std::string vertices;
+    for (int i = 0; i < 3 * 6000; ++i) {
+        const uint32_t digits = 1 + next(17);
+        const uint32_t decimals = next(digits + 1);
+        std::string s = next(2) ? "-" : "";
+        for (uint32_t d = 0; d < digits; ++d) {
+            if (d == digits - decimals && decimals > 0) s += d == 0 ? "0." : ".";
+            s += static_cast<char>('0' + next(10));
+        }
+        numbers.push_back(s);
+        vertices += s + (i % 3 == 2 ? "\r\n" : " ");
+    }
+    for (int way = 0; way < 2; ++way) {
+        CQuorvane fresh;
+        if (way) setenv("DARUDU_MQO_TOKENS_ONLY", "1", 1);
+        int code = 0;
+        ImportMQO(fresh, Write(Object(vertices, "3 V(0 1 2)\r\n")).string(), &code);
+        unsetenv("DARUDU_MQO_TOKENS_ONLY");
+        ASSERT_EQ(code, kMqoOk);
+        ASSERT_EQ(fresh.models.size(), 1u);
+        const auto& v = fresh.models[0].vertices;
+        ASSERT_EQ(v.size() * 3, numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const float got = i % 3 == 0 ? v[i / 3].x : i % 3 == 1 ? v[i / 3].y : v[i / 3].z;
+            const float want = static_cast<float>(std::strtod(numbers[i].c_str(), nullptr));
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof(float)), 0) << numbers[i] << (way ? " (tokens)" : " (quick)");
+        }
+    }
+}
+
 TEST_F(MqoReader, TwoCornerFacesMoveThePivot) {
     const std::string verts = Square() + "5 6 7\r\n-1 -2 -3\r\n";
     ASSERT_EQ(Import(Object(verts, "2 V(4 0)\r\n3 V(0 1 2)\r\n2 V(5 1)\r\n2 V(9 0)\r\n")), kMqoOk);
