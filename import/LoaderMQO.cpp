@@ -167,7 +167,6 @@ struct QuickLine {
                StringSeparator::IsSpecial(static_cast<unsigned char>(c));
     }
     bool AtDelimiter() const { return q == e || Delimiter(*q); }
-    bool AtEnd() const { return q == e || *q == '\r' || *q == '\n' || *q == '\0'; }
     void SkipBlanks() {
         while (q < e && (*q == ' ' || *q == '\t')) ++q;
     }
@@ -428,8 +427,9 @@ bool LoaderMQO::ReadBody() {
             otherFaces_ = 0;
             if (c >= 3) model.name = std::string(Tok(1));
             if (!ReadObjectChunk(model)) return false;
+            const bool kept = FinishObject(model);
             pendingModel_ = -1;
-            if (!FinishObject(model)) {
+            if (!kept) {
                 scene_.models.pop_back();
                 continue;
             }
