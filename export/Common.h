@@ -1,0 +1,124 @@
+// What every writer shares: the per-format options, the text output with CR LF line ends and
+// "C"-locale numbers, the path parts, vertex normals, the frame rotation matrix and the world
+// matrix walk. One place for each rule; the writers only lay out their formats.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/Math.h"
+
+class CModel;
+class CQuorvane;
+struct CVector;
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+struct ExportOptions {
+    int32_t keyType = 0;  // 0 move/rotate/scale keys, 1 matrix, 2 nothing
+    int32_t keyTypeMode = 0;
+    int32_t speed = 0;
+    int32_t textureQuality = 0;
+    int32_t textureQualityMode = 0;
+    int32_t useUV = 0;
+    int32_t uvMode = 0;
+    float scaleFactor = 1.0f;
+    float flashTarget = 0.0f;  // 0 Flash CS4, 1 Flex SDK
+    float flashEnabled = 0.0f;
+};
+
+// Save As type indices 2..13 (1 is the project, which has no options).
+inline constexpr int kFirstExportType = 2;
+inline constexpr int kLastExportType = 13;
+
+// The defaults of each export type; a type outside 2..13 gives a zeroed record.
+ExportOptions DefaultExportOptions(int typeIndex);
+// The options of this run, one record per export type, starting from the defaults. Only the
+// options dialog changes them. Null for a type outside 2..13.
+ExportOptions* RunExportOptions(int typeIndex);
+
+// ---------------------------------------------------------------------------------------------
+// Text output
+
+// A writer's output file: everything goes through one buffer; "\n" becomes CR LF, numbers are
+// written as the C library writes them in the "C" locale, without its per-call locale cost.
+// The file is written to a temporary name in the same folder and renamed over the target by
+// Close, so a failed export never leaves half a file where a good one was.
+class TextWriter {
+public:
+    TextWriter() = default;
+    ~TextWriter();  // discards the temporary file when Close was not reached
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // False (with *error set) when the file cannot be created.
+    bool Open(const std::string& path, std::string* error = nullptr);
+    // Flushes, closes and renames into place; false when anything failed along the way.
+    bool Close(std::string* error = nullptr);
+
+    // Text as given, "\n" written as CR LF; other bytes (multi-byte names) pass unchanged.
+    TextWriter& Text(std::string_view s);
+    TextWriter& operator<<(std::string_view s) { return Text(s); }
+    TextWriter& operator<<(const char* s) { return Text(s); }
+    TextWriter& operator<<(const std::string& s) { return Text(s); }
+    // "%d".
+    TextWriter& Int(long long v);
+    // "%f" (6 decimals), "%.3f" and in general "%.Nf" of the value widened to double.
+    TextWriter& Fixed(double v, int decimals = 6);
+    // "%g"-free helpers are deliberately absent: every format here uses fixed decimals.
+
+    // The bytes written so far (tests and in-memory use).
+    size_t BytesWritten() const { return written_; }
+
+private:
+    void Flush();
+    std::string target_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    std::string buffer_;
+    size_t written_ = 0;
+    bool failed_ = false;
+};
+
+// Formats as printf would in the "C" locale, for the few places that need a string.
+std::string FormatFixed(double v, int decimals = 6);
+
+// ---------------------------------------------------------------------------------------------
+// Paths and names
+
+// The text after the last '/' or '\\' (stepping over double-byte characters).
+std::string PathFileName(std::string_view path);
+// PathFileName without its extension (up to the last '.').
+std::string PathTitle(std::string_view path);
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+// Each vertex record's normal: the normalised sum of the normals of the faces using it,
+// (0, 1, 0) when the sum is zero.
+void UpdateVertexNormals(CModel& model);
+
+// The rotation of a frame record (degrees) as a matrix: Rz * Rx * Ry.
+Matrix4 FrameRotationMatrix(const CVector& degrees);
+
+// The shared world-matrix walk over the traversal list. For each model e the writer supplies
+// a pivot offset Q_e and a local matrix L_e (for the frame in question); the result W_e is
+// L_e * T(Q_e) * (parent's top), as read when the walk leaves e. `world` gets one matrix per
+// model (identity for models the walk does not visit) and `visited` marks those it does.
+struct WalkInput {
+    std::function<CVector(int model)> pivotOffset;
+    std::function<Matrix4(int model)> local;
+};
+void WorldMatrixWalk(CQuorvane& scene, const WalkInput& input, std::vector<Matrix4>& world,
+                     std::vector<char>& visited);
+
+struct CFace;
+// The faces of a model with every quadrilateral (a, b, c, d) split into (a, b, c) with the
+// first three texture coordinates and (a, c, d) with those of a, c and d; both keep the
+// material and the face normal. Triangles are copied; faces of other corner counts dropped.
+std::vector<CFace> TriangulatedFaces(const CModel& model);
