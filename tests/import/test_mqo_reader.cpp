@@ -1049,8 +1049,9 @@ void ExpectSameScene(const CQuorvane& a, const CQuorvane& b, const std::string& 
             EXPECT_EQ(std::vector<int>(f.indices.begin(), f.indices.end()), std::vector<int>(g.indices.begin(), g.indices.end()))
                 << what << " face " << k;
             ASSERT_EQ(f.uvs.size(), g.uvs.size()) << what << " face " << k;
-            if (!f.uvs.empty())
+            if (!f.uvs.empty()) {
                 EXPECT_EQ(std::memcmp(f.uvs.data(), g.uvs.data(), f.uvs.size() * sizeof(CUV)), 0) << what << " face " << k;
+            }
         }
     }
 }
