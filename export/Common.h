@@ -83,10 +83,17 @@ private:
     std::string buffer_;
     size_t written_ = 0;
     bool failed_ = false;
+    int errno_ = 0;  // of the first failed write
 };
 
 // Formats as printf would in the "C" locale, for the few places that need a string.
 std::string FormatFixed(double v, int decimals = 6);
+
+// Why the last export on this thread failed ("" when nothing has failed yet). TextWriter sets
+// it when a file cannot be created or completed; a writer refusing its input sets it itself.
+// The Save As path shows only the format's failure message; the command line prints this too.
+const std::string& LastExportError();
+void SetExportError(std::string reason);
 
 // ---------------------------------------------------------------------------------------------
 // Paths and names

@@ -1,0 +1,354 @@
+// The pieces every writer shares. Numbers go through std::to_chars, which produces the same
+// digits as printf's "%.Nf" (both round the exact binary value correctly) without taking the
+// locale lock on every call; only the non-finite values, which to_chars spells differently on
+// some libraries, go through snprintf.
+#include "export/Common.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scene/Model.h"
+#include "scene/Records.h"
+#include "scene/Scene.h"
+#include "scene/Text.h"
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+namespace {
+
+// One row per type index 2..13, in the field order of ExportOptions.
+constexpr ExportOptions kDefaults[] = {
+    /* 2 mqa      */ {1, -2, 0, 0, -1, 0, 0, 1.0f, 0.0f, 0.0f},
+    /* 3 as       */ {1, -3, 0, 0, -1, 1, 0, 1.0f, 0.0f, 1.0f},
+    /* 4 dae      */ {0, 0, 0, 0, 0, 0, 0, 1.0f, 0.0f, 0.0f},
+    /* 5 x        */ {0, -1, 150, 0, 0, 0, 0, 1.0f, 0.0f, 0.0f},
+    /* 6 bac      */ {0, -1, 0, 0, 0, 0, 0, 1.0f, 0.0f, 0.0f},
+    /* 7 java     */ {1, -3, 0, 0, -1, 1, 0, 1.0f, 0.0f, 0.0f},
+    /* 8 webgl    */ {1, -3, 0, 0, -1, 1, -1, 1.0f, 0.0f, 0.0f},
+    /* 9 stage3d  */ {1, -3, 0, 0, -1, 1, -1, 1.0f, 1.0f, 1.0f},
+    /* 10 marevo  */ {1, -3, 0, 0, -1, 1, 0, 1.0f, 0.0f, 0.0f},
+    /* 11 fbx     */ {1, -3, 0, 0, -1, 1, 0, 1.0f, 0.0f, 0.0f},
+    /* 12 trba    */ {1, -2, 0, 0, -1, 0, 0, 1.0f, 0.0f, 0.0f},
+    /* 13 webgpu  */ {1, -2, 0, 0, -1, 0, 0, 1.0f, 0.0f, 0.0f},
+};
+static_assert(sizeof(kDefaults) / sizeof(kDefaults[0]) == kLastExportType - kFirstExportType + 1);
+
+bool IsExportType(int typeIndex) { return typeIndex >= kFirstExportType && typeIndex <= kLastExportType; }
+
+}  // namespace
+
+ExportOptions DefaultExportOptions(int typeIndex) {
+    if (!IsExportType(typeIndex)) {
+        ExportOptions zero;
+        zero.scaleFactor = 0.0f;
+        return zero;
+    }
+    return kDefaults[typeIndex - kFirstExportType];
+}
+
+ExportOptions* RunExportOptions(int typeIndex) {
+    // Filled once, on first use; lives for the run and is never saved.
+    static ExportOptions table[kLastExportType - kFirstExportType + 1] = {
+        kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4],  kDefaults[5],
+        kDefaults[6], kDefaults[7], kDefaults[8], kDefaults[9], kDefaults[10], kDefaults[11],
+    };
+    if (!IsExportType(typeIndex)) return nullptr;
+    return &table[typeIndex - kFirstExportType];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text output
+
+namespace {
+constexpr size_t kFlushAt = 1 << 20;
+thread_local std::string lastError;
+
+bool Fail(std::string* error, const std::string& path, const std::string& why) {
+    if (error) *error = why;
+    SetExportError(path + ": " + why);
+    return false;
+}
+}  // namespace
+
+const std::string& LastExportError() { return lastError; }
+void SetExportError(std::string reason) { lastError = std::move(reason); }
+
+TextWriter::~TextWriter() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+}
+
+bool TextWriter::Open(const std::string& path, std::string* error) {
+    if (file_) return Fail(error, path, "a file is already open");
+    target_ = path;
+    // The temporary file sits beside the target so the final rename stays within one file
+    // system and is atomic.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    std::string pattern = dir + "/.darudu-export-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return Fail(error, path, std::string("cannot create a file in the folder: ") + std::strerror(errno));
+    // Keep the permissions of a file being replaced; a new file gets the usual ones rather than
+    // the owner-only ones of mkstemp.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return Fail(error, path, why);
+    }
+    temp_ = pattern;
+    buffer_.clear();
+    buffer_.reserve(kFlushAt + 4096);
+    written_ = 0;
+    failed_ = false;
+    errno_ = 0;
+    return true;
+}
+
+void TextWriter::Flush() {
+    if (buffer_.empty()) return;
+    if (file_ && !failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+        failed_ = true;
+        errno_ = errno ? errno : EIO;
+    }
+    buffer_.clear();
+}
+
+bool TextWriter::Close(std::string* error) {
+    if (!file_) return Fail(error, target_, "no file is open");
+    Flush();
+    bool ok = !failed_;
+    std::string why;
+    if (!ok) why = std::string("cannot write the file: ") + std::strerror(errno_);
+    // On disk before it replaces the old file, so a crash never leaves an empty file in its place.
+    if (ok && (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)) {
+        ok = false;
+        why = std::string("cannot write the file: ") + std::strerror(errno);
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        why = std::string("cannot write the file: ") + std::strerror(errno);
+    }
+    file_ = nullptr;
+    if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        ok = false;
+        why = std::string("cannot replace the file: ") + std::strerror(errno);
+    }
+    if (!ok) ::unlink(temp_.c_str());
+    temp_.clear();
+    return ok ? true : Fail(error, target_, why);
+}
+
+TextWriter& TextWriter::Text(std::string_view s) {
+    const size_t before = buffer_.size();
+    while (!s.empty()) {
+        const void* nl = std::memchr(s.data(), '\n', s.size());
+        if (!nl) {
+            buffer_.append(s);
+            break;
+        }
+        const size_t n = static_cast<const char*>(nl) - s.data();
+        buffer_.append(s.data(), n);
+        buffer_.append("\r\n", 2);
+        s.remove_prefix(n + 1);
+    }
+    written_ += buffer_.size() - before;
+    if (buffer_.size() >= kFlushAt) Flush();
+    return *this;
+}
+
+TextWriter& TextWriter::Int(long long v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    buffer_.append(buf, r.ptr);
+    written_ += r.ptr - buf;
+    if (buffer_.size() >= kFlushAt) Flush();
+    return *this;
+}
+
+namespace {
+
+// "%.Nf" of v into buf; returns the length.
+size_t FixedChars(char* buf, size_t size, double v, int decimals) {
+    if (decimals < 0) decimals = 6;
+    if (!std::isfinite(v)) {
+        const int n = std::snprintf(buf, size, "%.*f", decimals, v);
+        return n < 0 ? 0 : static_cast<size_t>(n);
+    }
+    const auto r = std::to_chars(buf, buf + size, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        const int n = std::snprintf(buf, size, "%.*f", decimals, v);
+        return n < 0 ? 0 : static_cast<size_t>(n);
+    }
+    return static_cast<size_t>(r.ptr - buf);
+}
+
+}  // namespace
+
+TextWriter& TextWriter::Fixed(double v, int decimals) {
+    // Large enough for DBL_MAX in fixed notation with the decimals.
+    char buf[400];
+    const size_t n = FixedChars(buf, sizeof buf, v, decimals > 60 ? 60 : decimals);
+    buffer_.append(buf, n);
+    written_ += n;
+    if (buffer_.size() >= kFlushAt) Flush();
+    return *this;
+}
+
+std::string FormatFixed(double v, int decimals) {
+    char buf[400];
+    const size_t n = FixedChars(buf, sizeof buf, v, decimals > 60 ? 60 : decimals);
+    return std::string(buf, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths and names
+
+namespace {
+
+// Start of the last path component: scanning forwards is the only safe way to know which
+// bytes are second halves of double-byte characters (a trail byte can look like '\\').
+size_t LastComponentStart(std::string_view path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte(c) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (c == '/' || c == '\\') start = i + 1;
+    }
+    return start;
+}
+
+}  // namespace
+
+std::string PathFileName(std::string_view path) { return std::string(path.substr(LastComponentStart(path))); }
+
+std::string PathTitle(std::string_view path) {
+    const std::string_view name = path.substr(LastComponentStart(path));
+    size_t dot = std::string_view::npos;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsLeadByte(c) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (c == '.') dot = i;
+    }
+    return std::string(name.substr(0, dot));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+void UpdateVertexNormals(CModel& model) {
+    const size_t faceCount = model.faces.size();
+    for (size_t i = 0; i < model.vertexInfo.size(); ++i) {
+        CVertex& v = model.vertexInfo[i];
+        float x = 0, y = 0, z = 0;
+        // A pool that does not hold the record's range (a model whose adjacency was never
+        // built) contributes nothing rather than reading past its end.
+        if (static_cast<size_t>(v.first) + v.count <= model.vertexFacePool.size()) {
+            for (const int f : model.VertexFaces(i)) {
+                if (f < 0 || static_cast<size_t>(f) >= faceCount) continue;
+                const CVector& n = model.faces[f].normal;
+                x += n.x;
+                y += n.y;
+                z += n.z;
+            }
+        }
+        const float len = std::sqrt(x * x + y * y + z * z);
+        if (len != 0.0f) {
+            const float inv = 1.0f / len;
+            v.normal = CVector(x * inv, y * inv, z * inv);
+        } else {
+            v.normal = CVector(0.0f, 1.0f, 0.0f);
+        }
+    }
+}
+
+Matrix4 FrameRotationMatrix(const CVector& degrees) { return RotationMatrix(degrees); }
+
+void WorldMatrixWalk(CQuorvane& scene, const WalkInput& input, std::vector<Matrix4>& world,
+                     std::vector<char>& visited) {
+    const size_t n = scene.models.size();
+    world.assign(n, MatrixIdentity());
+    visited.assign(n, 0);
+    MatrixStack& stack = scene.transformStack;
+    while (stack.Depth() > 1) stack.Pop();
+    stack.LoadIdentity();
+    for (const TraversalEntry& e : scene.traversalList) {
+        if (e.op == kOpBegin) {
+            stack.LoadIdentity();
+        } else if (e.op == kOpEnter) {
+            stack.Push();
+            // A list older than the model list still pushes and pops in step.
+            if (!scene.IsValidModel(e.model)) continue;
+            const CVector q = input.pivotOffset(e.model);
+            stack.MultMatrixLocal(MatrixTranslation(q.x, q.y, q.z));
+            stack.MultMatrixLocal(input.local(e.model));
+            stack.MultMatrixLocal(MatrixTranslation(-q.x, -q.y, -q.z));
+        } else if (e.op == kOpLeave) {
+            if (scene.IsValidModel(e.model)) {
+                const CVector q = input.pivotOffset(e.model);
+                stack.MultMatrixLocal(MatrixTranslation(q.x, q.y, q.z));
+                world[e.model] = stack.Top();
+                visited[e.model] = 1;
+            }
+            stack.Pop();
+        }
+        // The end entry does nothing.
+    }
+    while (stack.Depth() > 1) stack.Pop();
+    stack.LoadIdentity();
+}
+
+std::vector<CFace> TriangulatedFaces(const CModel& model) {
+    std::vector<CFace> out;
+    out.reserve(model.faces.size() * 2);
+    for (const CFace& f : model.faces) {
+        if (f.indices.size() == 3) {
+            out.push_back(f);
+        } else if (f.indices.size() == 4) {
+            static constexpr int kSecond[3] = {0, 2, 3};
+            CFace a;
+            a.material = f.material;
+            a.normal = f.normal;
+            CFace b = a;
+            for (int k = 0; k < 3; ++k) {
+                a.indices.push_back(f.indices[k]);
+                if (static_cast<size_t>(k) < f.uvs.size()) a.uvs.push_back(f.uvs[k]);
+                if (static_cast<size_t>(k) < f.corners.size()) a.corners.push_back(f.corners[k]);
+                const int j = kSecond[k];
+                b.indices.push_back(f.indices[j]);
+                // The pairs a face holds are a prefix of its corners, so a missing pair ends
+                // the list.
+                if (static_cast<size_t>(j) < f.uvs.size() && b.uvs.size() == static_cast<size_t>(k))
+                    b.uvs.push_back(f.uvs[j]);
+                if (static_cast<size_t>(j) < f.corners.size() && b.corners.size() == static_cast<size_t>(k))
+                    b.corners.push_back(f.corners[j]);
+            }
+            out.push_back(std::move(a));
+            out.push_back(std::move(b));
+        }
+    }
+    return out;
+}
