@@ -1,0 +1,736 @@
+// FBX 7.1 ASCII (.fbx): one mesh geometry and one model per scene model, the material list as
+// Phong materials, a texture object per textured material, and the scaffolding of one
+// animation stack and layer with constant translation, rotation and scaling curve nodes per
+// model. No curves are written: the meshes come out in their stored pose. Most of the file is
+// fixed text; the property tables below are laid out as the format's reference exporter lays
+// them out, row by row.
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/Common.h"
+#include "export/Writers.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// One property line: tabs, then P: "name", "type", "label", "flags" and the value part as it
+// stands (a numeric value follows the comma directly, a text value a comma and a space). In a
+// value part, "%s" takes the line's text argument and each "%f" the next number.
+struct Prop {
+    int tabs;
+    const char* name;
+    const char* type;
+    const char* label;
+    const char* flags;
+    const char* value;
+};
+
+constexpr long long kLayerId = 220000000;
+constexpr long long kStackId = 230000000;
+constexpr long long kDefaultMaterialId = 104541024;
+constexpr long long kBindPoseId = 256199904;
+constexpr long long kDocumentId = 103948304;
+
+long long GeometryId(const CModel& m) { return m.id + 200000000LL; }
+long long ModelId(const CModel& m) { return m.id + 210000000LL; }
+// Curve node c: 0 translation, 1 rotation, 2 scaling.
+long long CurveNodeId(const CModel& m, int c) { return m.id + 240000000LL + 10000000LL * c; }
+// The curves the connections name; no curve objects are written.
+long long CurveId(const CModel& m, int c, int axis) { return m.id + 270000000LL + 3000000LL * c + 1000000LL * axis; }
+long long MaterialId(const CMaterial& m) { return m.id + 280000000LL; }
+long long TextureId(const CMaterial& m) { return m.id + 290000000LL; }
+
+constexpr Prop kSceneInfoProps[] = {
+    {3, "DocumentUrl", "KString", "Url", "", ", \"%s\""},
+    {3, "SrcDocumentUrl", "KString", "Url", "", ", \"%s\""},
+    {3, "Original", "Compound", "", "", ""},
+    {3, "Original|ApplicationVendor", "KString", "", "", ", \"\""},
+    {3, "Original|ApplicationName", "KString", "", "", ", \"\""},
+    {3, "Original|ApplicationVersion", "KString", "", "", ", \"\""},
+    {3, "Original|DateTime_GMT", "DateTime", "", "", ", \"\""},
+    {3, "Original|FileName", "KString", "", "", ", \"\""},
+    {3, "LastSaved", "Compound", "", "", ""},
+    {3, "LastSaved|ApplicationVendor", "KString", "", "", ", \"\""},
+    {3, "LastSaved|ApplicationName", "KString", "", "", ", \"\""},
+    {3, "LastSaved|ApplicationVersion", "KString", "", "", ", \"\""},
+    {3, "LastSaved|DateTime_GMT", "DateTime", "", "", ", \"\""},
+};
+constexpr Prop kGlobalProps[] = {
+    {2, "UpAxis", "int", "Integer", "", ",1"},
+    {2, "UpAxisSign", "int", "Integer", "", ",1"},
+    {2, "FrontAxis", "int", "Integer", "", ",2"},
+    {2, "FrontAxisSign", "int", "Integer", "", ",1"},
+    {2, "CoordAxis", "int", "Integer", "", ",0"},
+    {2, "CoordAxisSign", "int", "Integer", "", ",1"},
+    {2, "OriginalUpAxis", "int", "Integer", "", ",-1"},
+    {2, "OriginalUpAxisSign", "int", "Integer", "", ",1"},
+    {2, "UnitScaleFactor", "double", "Number", "", ",0.999999977648258"},
+    {2, "OriginalUnitScaleFactor", "double", "Number", "", ",1"},
+    {2, "AmbientColor", "ColorRGB", "Color", "", ",0,0,0"},
+    {2, "DefaultCamera", "KString", "", "", ", \"Producer Perspective\""},
+    {2, "TimeMode", "enum", "", "", ",6"},
+    {2, "TimeSpanStart", "KTime", "Time", "", ",0"},
+    {2, "TimeSpanStop", "KTime", "Time", "", ",46186158000"},
+};
+constexpr Prop kDocumentProps[] = {
+    {3, "SourceObject", "object", "", "", ""},
+    {3, "ActiveAnimStackName", "KString", "", "", ", \"\""},
+};
+constexpr Prop kAnimStackTemplate[] = {
+    {4, "Description", "KString", "", "", ", \"\""},
+    {4, "LocalStart", "KTime", "Time", "", ",0"},
+    {4, "LocalStop", "KTime", "Time", "", ",0"},
+    {4, "ReferenceStart", "KTime", "Time", "", ",0"},
+    {4, "ReferenceStop", "KTime", "Time", "", ",0"},
+};
+constexpr Prop kAnimLayerTemplate[] = {
+    {4, "Weight", "Number", "", "A+", ",100"},
+    {4, "Mute", "bool", "", "", ",0"},
+    {4, "Solo", "bool", "", "", ",0"},
+    {4, "Lock", "bool", "", "", ",0"},
+    {4, "Color", "ColorRGB", "Color", "", ",0.8,0.8,0.8"},
+    {4, "BlendMode", "enum", "", "", ",0"},
+    {4, "RotationAccumulationMode", "enum", "", "", ",0"},
+    {4, "ScaleAccumulationMode", "enum", "", "", ",0"},
+    {4, "BlendModeBypass", "ULongLong", "", "", ",0"},
+};
+constexpr Prop kMaterialTemplate[] = {
+    {4, "ShadingModel", "KString", "", "", ", \"Phong\""},
+    {4, "MultiLayer", "bool", "", "", ",0"},
+    {4, "EmissiveColor", "ColorRGB", "Color", "", ",0,0,0"},
+    {4, "EmissiveFactor", "double", "Number", "", ",1"},
+    {4, "AmbientColor", "ColorRGB", "Color", "", ",0.2,0.2,0.2"},
+    {4, "AmbientFactor", "double", "Number", "", ",1"},
+    {4, "DiffuseColor", "ColorRGB", "Color", "", ",0.8,0.8,0.8"},
+    {4, "DiffuseFactor", "double", "Number", "", ",1"},
+    {4, "Bump", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "NormalMap", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "BumpFactor", "double", "Number", "", ",1"},
+    {4, "TransparentColor", "ColorRGB", "Color", "", ",0,0,0"},
+    {4, "TransparencyFactor", "double", "Number", "", ",0"},
+    {4, "DisplacementColor", "ColorRGB", "Color", "", ",0,0,0"},
+    {4, "DisplacementFactor", "double", "Number", "", ",1"},
+    {4, "SpecularColor", "ColorRGB", "Color", "", ",0.2,0.2,0.2"},
+    {4, "SpecularFactor", "double", "Number", "", ",1"},
+    {4, "ShininessExponent", "double", "Number", "", ",20"},
+    {4, "ReflectionColor", "ColorRGB", "Color", "", ",0,0,0"},
+    {4, "ReflectionFactor", "double", "Number", "", ",1"},
+};
+constexpr Prop kTextureTemplate[] = {
+    {4, "TextureTypeUse", "enum", "", "", ",0"},
+    {4, "Texture alpha", "Number", "", "A+", ",1"},
+    {4, "CurrentMappingType", "enum", "", "", ",0"},
+    {4, "WrapModeU", "enum", "", "", ",0"},
+    {4, "WrapModeV", "enum", "", "", ",0"},
+    {4, "UVSwap", "bool", "", "", ",0"},
+    {4, "Translation", "Vector", "", "A+", ",0,0,0"},
+    {4, "Rotation", "Vector", "", "A+", ",0,0,0"},
+    {4, "Scaling", "Vector", "", "A+", ",1,1,1"},
+    {4, "TextureRotationPivot", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "TextureScalingPivot", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "UseMaterial", "bool", "", "", ",0"},
+    {4, "UseMipMap", "bool", "", "", ",0"},
+    {4, "CurrentTextureBlendMode", "enum", "", "", ",1"},
+    {4, "UVSet", "KString", "", "", ", \"default\""},
+};
+constexpr Prop kModelTemplate[] = {
+    {4, "QuaternionInterpolate", "bool", "", "", ",0"},
+    {4, "RotationOffset", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "RotationPivot", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "ScalingOffset", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "ScalingPivot", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "TranslationActive", "bool", "", "", ",0"},
+    {4, "TranslationMin", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "TranslationMax", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "TranslationMinX", "bool", "", "", ",0"},
+    {4, "TranslationMinY", "bool", "", "", ",0"},
+    {4, "TranslationMinZ", "bool", "", "", ",0"},
+    {4, "TranslationMaxX", "bool", "", "", ",0"},
+    {4, "TranslationMaxY", "bool", "", "", ",0"},
+    {4, "TranslationMaxZ", "bool", "", "", ",0"},
+    {4, "RotationOrder", "enum", "", "", ",0"},
+    {4, "RotationSpaceForLimitOnly", "bool", "", "", ",0"},
+    {4, "RotationStiffnessX", "double", "Number", "", ",0"},
+    {4, "RotationStiffnessY", "double", "Number", "", ",0"},
+    {4, "RotationStiffnessZ", "double", "Number", "", ",0"},
+    {4, "AxisLen", "double", "Number", "", ",10"},
+    {4, "PreRotation", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "PostRotation", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "RotationActive", "bool", "", "", ",0"},
+    {4, "RotationMin", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "RotationMax", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "RotationMinX", "bool", "", "", ",0"},
+    {4, "RotationMinY", "bool", "", "", ",0"},
+    {4, "RotationMinZ", "bool", "", "", ",0"},
+    {4, "RotationMaxX", "bool", "", "", ",0"},
+    {4, "RotationMaxY", "bool", "", "", ",0"},
+    {4, "RotationMaxZ", "bool", "", "", ",0"},
+    {4, "InheritType", "enum", "", "", ",0"},
+    {4, "ScalingActive", "bool", "", "", ",0"},
+    {4, "ScalingMin", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "ScalingMax", "Vector3D", "Vector", "", ",1,1,1"},
+    {4, "ScalingMinX", "bool", "", "", ",0"},
+    {4, "ScalingMinY", "bool", "", "", ",0"},
+    {4, "ScalingMinZ", "bool", "", "", ",0"},
+    {4, "ScalingMaxX", "bool", "", "", ",0"},
+    {4, "ScalingMaxY", "bool", "", "", ",0"},
+    {4, "ScalingMaxZ", "bool", "", "", ",0"},
+    {4, "GeometricTranslation", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "GeometricRotation", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "GeometricScaling", "Vector3D", "Vector", "", ",1,1,1"},
+    {4, "MinDampRangeX", "double", "Number", "", ",0"},
+    {4, "MinDampRangeY", "double", "Number", "", ",0"},
+    {4, "MinDampRangeZ", "double", "Number", "", ",0"},
+    {4, "MaxDampRangeX", "double", "Number", "", ",0"},
+    {4, "MaxDampRangeY", "double", "Number", "", ",0"},
+    {4, "MaxDampRangeZ", "double", "Number", "", ",0"},
+    {4, "MinDampStrengthX", "double", "Number", "", ",0"},
+    {4, "MinDampStrengthY", "double", "Number", "", ",0"},
+    {4, "MinDampStrengthZ", "double", "Number", "", ",0"},
+    {4, "MaxDampStrengthX", "double", "Number", "", ",0"},
+    {4, "MaxDampStrengthY", "double", "Number", "", ",0"},
+    {4, "MaxDampStrengthZ", "double", "Number", "", ",0"},
+    {4, "PreferedAngleX", "double", "Number", "", ",0"},
+    {4, "PreferedAngleY", "double", "Number", "", ",0"},
+    {4, "PreferedAngleZ", "double", "Number", "", ",0"},
+    {4, "LookAtProperty", "object", "", "", ""},
+    {4, "UpVectorProperty", "object", "", "", ""},
+    {4, "Show", "bool", "", "", ",1"},
+    {4, "NegativePercentShapeSupport", "bool", "", "", ",1"},
+    {4, "DefaultAttributeIndex", "int", "Integer", "", ",-1"},
+    {4, "Freeze", "bool", "", "", ",0"},
+    {4, "LODBox", "bool", "", "", ",0"},
+    {4, "Lcl Translation", "Lcl Translation", "", "A+", ",0,0,0"},
+    {4, "Lcl Rotation", "Lcl Rotation", "", "A+", ",0,0,0"},
+    {4, "Lcl Scaling", "Lcl Scaling", "", "A+", ",1,1,1"},
+    {4, "Visibility", "Visibility", "", "A+", ",1"},
+};
+constexpr Prop kGeometryTemplate[] = {
+    {4, "Color", "ColorRGB", "Color", "", ",0.8,0.8,0.8"},
+    {4, "BBoxMin", "Vector3D", "Vector", "", ",0,0,0"},
+    {4, "BBoxMax", "Vector3D", "Vector", "", ",0,0,0"},
+};
+constexpr Prop kModelProps[] = {
+    {3, "RotationOrder", "enum", "", "", ",4"},
+    {3, "RotationActive", "bool", "", "", ",1"},
+    {3, "InheritType", "enum", "", "", ",1"},
+    {3, "ScalingMin", "Vector3D", "Vector", "", ",1,1,1"},
+    {3, "DefaultAttributeIndex", "int", "Integer", "", ",0"},
+    {3, "CullingMode", "enum", "", "U", ",1, \"\""},
+};
+constexpr Prop kDefaultMaterialProps[] = {
+    {3, "DiffuseColor", "ColorRGB", "Color", "", ",0.600000023841858,0.600000023841858,0.600000023841858"},
+    {3, "SpecularColor", "ColorRGB", "Color", "", ",0,0,0"},
+    {3, "ShininessExponent", "double", "Number", "", ",0.4"},
+    {3, "Emissive", "Vector3D", "Vector", "", ",0,0,0"},
+    {3, "Ambient", "Vector3D", "Vector", "", ",0.2,0.2,0.2"},
+    {3, "Diffuse", "Vector3D", "Vector", "", ",0.600000023841858,0.600000023841858,0.600000023841858"},
+    {3, "Specular", "Vector3D", "Vector", "", ",0,0,0"},
+    {3, "Shininess", "double", "Number", "", ",0.4"},
+    {3, "Opacity", "double", "Number", "", ",1"},
+    {3, "Reflectivity", "double", "Number", "", ",0"},
+};
+constexpr Prop kMaterialProps[] = {
+    {3, "DiffuseColor", "ColorRGB", "Color", "", ",%f,%f,%f"},
+    {3, "Bump", "Vector3D", "Vector", "", ",1,1,1"},
+    {3, "SpecularColor", "ColorRGB", "Color", "", ",0,0,0"},
+    {3, "ShininessExponent", "double", "Number", "", ",0.4"},
+    {3, "Emissive", "Vector3D", "Vector", "", ",0,0,0"},
+    {3, "Ambient", "Vector3D", "Vector", "", ",0.2,0.2,0.2"},
+    {3, "Diffuse", "Vector3D", "Vector", "", ",%f,%f,%f"},
+    {3, "Specular", "Vector3D", "Vector", "", ",0,0,0"},
+    {3, "Shininess", "double", "Number", "", ",0.4"},
+    {3, "Opacity", "double", "Number", "", ",%f"},
+    {3, "Reflectivity", "double", "Number", "", ",0"},
+};
+constexpr Prop kTextureProps[] = {
+    {3, "UseMaterial", "bool", "", "", ",1"},
+    {3, "UVSet", "KString", "", "", ", \"UV Texture\""},
+};
+constexpr Prop kCurveNodeProps[] = {
+    {3, "d", "Compound", "", "", ""},
+    {3, "d|X", "Number", "", "A+", ",0"},
+    {3, "d|Y", "Number", "", "A+", ",0"},
+    {3, "d|Z", "Number", "", "A+", ",0"},
+};
+constexpr Prop kScaleCurveNodeProps[] = {
+    {3, "d", "Compound", "", "", ""},
+    {3, "d|X", "Number", "", "A+", ",1"},
+    {3, "d|Y", "Number", "", "A+", ",1"},
+    {3, "d|Z", "Number", "", "A+", ",1"},
+};
+
+template <size_t N>
+void WriteProps(TextWriter& w, const Prop (&props)[N], std::string_view text = {},
+                const std::vector<double>& numbers = {}) {
+    size_t next = 0;
+    for (const Prop& p : props) {
+        for (int t = 0; t < p.tabs; ++t) w << "\t";
+        w << "P: \"" << p.name << "\", \"" << p.type << "\", \"" << p.label << "\", \"" << p.flags << "\"";
+        const std::string_view v = p.value;
+        size_t from = 0;
+        for (size_t i = 0; i + 1 < v.size(); ++i) {
+            if (v[i] != '%' || (v[i + 1] != 's' && v[i + 1] != 'f')) continue;
+            w << v.substr(from, i - from);
+            if (v[i + 1] == 's')
+                w << text;
+            else
+                w.Fixed(next < numbers.size() ? numbers[next++] : 0.0);
+            from = i + 2;
+            ++i;
+        }
+        w << v.substr(from) << "\n";
+    }
+}
+
+// Faces that take part in the mesh: triangles and quadrilaterals.
+bool InMesh(const CFace& f) { return f.indices.size() == 3 || f.indices.size() == 4; }
+
+void WriteGeometry(TextWriter& w, const CModel& model, const std::vector<CMaterial>& materials, long long X) {
+    long long C = 0, F = 0;
+    for (const CFace& f : model.faces) {
+        if (!InMesh(f)) continue;
+        C += static_cast<long long>(f.indices.size());
+        ++F;
+    }
+    w << "\tGeometry: ";
+    w.Int(GeometryId(model)) << ", \"Geometry::\", \"Mesh\" {\n";
+
+    w << "\t\tVertices: *";
+    w.Int(3 * static_cast<long long>(model.vertices.size())) << " {\n"
+                                                             << "a: ";
+    for (const CVector& v : model.vertices) {
+        w.Fixed(v.x) << ",";
+        w.Fixed(v.y) << ",";
+        w.Fixed(v.z) << ",";
+    }
+    w << "\n}\n";
+
+    // Corners in reverse order, the last one written as its bitwise complement.
+    w << "\t\tPolygonVertexIndex: *";
+    w.Int(C) << " {\n"
+             << "a: ";
+    for (const CFace& f : model.faces) {
+        if (!InMesh(f)) continue;
+        const size_t n = f.indices.size();
+        for (size_t k = n; k-- > 1;) w.Int(f.indices[k]) << ",";
+        w.Int(-static_cast<long long>(f.indices[0]) - 1) << ",";
+    }
+    w << "\n} \n";
+
+    w << "\t\tGeometryVersion: 124\n"
+      << "\t\tLayerElementNormal: 0 {\n"
+      << "\t\t\tVersion: 101\n"
+      << "\t\t\tName: \"\"\n"
+      << "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+      << "\t\t\tReferenceInformationType: \"Direct\"\n"
+      << "\t\t\tNormals: *";
+    w.Int(3 * C) << " {\n"
+                 << "a: ";
+    for (const CFace& f : model.faces) {
+        if (!InMesh(f)) continue;
+        for (size_t k = f.indices.size(); k-- > 0;) {
+            // A corner without its record (smoothing never ran) counts as a zero normal.
+            const CVector n = k < f.corners.size() ? f.corners[k].normal : CVector();
+            const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            if (len != 0.0f) {
+                w.Fixed(n.x / len) << ",";
+                w.Fixed(n.y / len) << ",";
+                w.Fixed(-n.z / len) << ",";
+            } else {
+                w.Fixed(0.0f) << ",";
+                w.Fixed(1.0f) << ",";
+                w.Fixed(-0.0f) << ",";
+            }
+        }
+    }
+    w << "\n}\n"
+      << "\t\t}\n";
+
+    if (X != 0) {
+        w << "\t\tLayerElementUV: 0 {\n"
+          << "\t\t\tVersion: 101\n"
+          << "\t\t\tName: \"UV Texture\"\n"
+          << "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+          << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+          << "\t\t\tUV: *";
+        w.Int(2 * C) << " {\n"
+                     << "a: ";
+        for (const CFace& f : model.faces) {
+            if (!InMesh(f)) continue;
+            for (size_t k = f.indices.size(); k-- > 0;) {
+                if (k < f.uvs.size()) {
+                    w.Fixed(f.uvs[k].u) << ",";
+                    w.Fixed(1.0f - f.uvs[k].v) << ",";
+                } else {
+                    w.Fixed(0.0f) << ",";
+                    w.Fixed(1.0f) << ",";
+                }
+            }
+        }
+        w << "\n}\n"
+          << "\t\t\tUVIndex: *";
+        w.Int(C) << " {\n"
+                 << "a: ";
+        for (long long i = 0; i < C; ++i) w.Int(i) << ",";
+        w << "\n}\n"
+          << "\t\t}\n";
+    }
+
+    w << "\t\tLayerElementMaterial: 0 {\n"
+      << "\t\t\tVersion: 101\n"
+      << "\t\t\tName: \"\"\n"
+      << "\t\t\tMappingInformationType: \"ByPolygon\"\n"
+      << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+      << "\t\t\tMaterials: *";
+    w.Int(F) << " {\n"
+             << "a: ";
+    for (const CFace& f : model.faces)
+        if (InMesh(f)) w.Int(f.material) << ",";
+    w << "\n}\n"
+      << "\t\t}\n";
+
+    if (X != 0) {
+        // Each material's place among the textured ones, -1 for the others.
+        std::vector<long long> textureIndex(materials.size(), -1);
+        long long count = 0;
+        for (size_t j = 0; j < materials.size(); ++j)
+            if (!materials[j].texture.empty()) textureIndex[j] = count++;
+        w << "\t\tLayerElementTexture: 0 {\n"
+          << "\t\t\tVersion: 101\n"
+          << "\t\t\tName: \"\"\n"
+          << "\t\t\tMappingInformationType: \"ByPolygon\"\n"
+          << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+          << "\t\t\tBlendMode: \"Translucent\"\n"
+          << "\t\t\tTextureAlpha: 1\n"
+          << "\t\t\tTextureId: *";
+        w.Int(F) << " {\n"
+                 << "a: ";
+        for (const CFace& f : model.faces) {
+            if (!InMesh(f)) continue;
+            const bool known = f.material >= 0 && static_cast<size_t>(f.material) < materials.size();
+            w.Int(known ? textureIndex[f.material] : -1) << ",";
+        }
+        w << "\n}\n"
+          << "\t\t}\n";
+    }
+
+    w << "\t\tLayer: 0 {\n"
+      << "\t\t\tVersion: 100\n"
+      << "\t\t\tLayerElement:  {\n"
+      << "\t\t\t\tType: \"LayerElementNormal\"\n"
+      << "\t\t\t\tTypedIndex: 0\n"
+      << "\t\t\t}\n"
+      << "\t\t\tLayerElement:  {\n"
+      << "\t\t\t\tType: \"LayerElementMaterial\"\n"
+      << "\t\t\t\tTypedIndex: 0\n"
+      << "\t\t\t}\n";
+    if (X != 0) {
+        w << "\t\t\tLayerElement:  {\n"
+          << "\t\t\t\tType: \"LayerElementTexture\"\n"
+          << "\t\t\t\tTypedIndex: 0\n"
+          << "\t\t\t}\n"
+          << "\t\t\tLayerElement:  {\n"
+          << "\t\t\t\tType: \"LayerElementUV\"\n"
+          << "\t\t\t\tTypedIndex: 0\n"
+          << "\t\t\t}\n";
+    }
+    w << "\t\t}\n"
+      << "\t}\n";
+}
+
+void Connect(TextWriter& w, const char* kind, long long from, long long to, const char* property = nullptr) {
+    w << "\tC: \"" << kind << "\",";
+    w.Int(from) << ",";
+    w.Int(to);
+    if (property) w << ", \"" << property << "\"";
+    w << "\n";
+}
+
+void WriteConnections(TextWriter& w, const CModel& model, const std::vector<CMaterial>& materials) {
+    const long long self = ModelId(model);
+    Connect(w, "OO", self, 0);
+    Connect(w, "OO", kLayerId, kStackId);
+    for (int c = 0; c < 3; ++c) Connect(w, "OO", CurveNodeId(model, c), kLayerId);
+    for (size_t j = 0; j < materials.size(); ++j)
+        if (!materials[j].texture.empty())
+            Connect(w, "OP", TextureId(materials[j]), 280000000LL + static_cast<long long>(j), "DiffuseColor");
+    static constexpr const char* kAxes[3] = {"d|X", "d|Y", "d|Z"};
+    for (int c = 0; c < 3; ++c)
+        for (int a = 0; a < 3; ++a) Connect(w, "OP", CurveId(model, c, a), CurveNodeId(model, c), kAxes[a]);
+    Connect(w, "OO", GeometryId(model), self);
+    for (const CMaterial& m : materials) Connect(w, "OO", MaterialId(m), self);
+    for (const CMaterial& m : materials)
+        if (!m.texture.empty()) Connect(w, "OP", TextureId(m), self, "DiffuseColor");
+    Connect(w, "OP", CurveNodeId(model, 0), self, "Lcl Translation");
+    Connect(w, "OP", CurveNodeId(model, 1), self, "Lcl Rotation");
+    Connect(w, "OP", CurveNodeId(model, 2), self, "Lcl Scaling");
+}
+
+void WriteDefinitions(TextWriter& w, long long N, long long M, long long X) {
+    w << "Definitions:  {\n"
+      << "\tVersion: 100\n"
+      << "\tCount: ";
+    w.Int(5 + M + X + 14 * N) << "\n"
+                              << "\tObjectType: \"GlobalSettings\" {\n"
+                              << "\t\tCount: 1\n"
+                              << "\t}\n"
+                              << "\tObjectType: \"AnimationStack\" {\n"
+                              << "\t\tCount: 1\n"
+                              << "\t\tPropertyTemplate: \"KFbxAnimStack\" {\n"
+                              << "\t\t\tProperties70:  {\n";
+    WriteProps(w, kAnimStackTemplate);
+    w << "\t\t\t}\n"
+      << "\t\t}\n"
+      << "\t}\n"
+      << "\tObjectType: \"AnimationLayer\" {\n"
+      << "\t\tCount: 1\n"
+      << "\t\tPropertyTemplate: \"KFbxAnimLayer\" {\n"
+      << "\t\t\tProperties70:  {\n";
+    WriteProps(w, kAnimLayerTemplate);
+    w << "\t\t\t}\n"
+      << "\t\t}\n"
+      << "\t}\n"
+      << "\tObjectType: \"Material\" {\n"
+      << "\t\tCount: ";
+    w.Int(M + 1) << "\n"
+                 << "\t\tPropertyTemplate: \"KFbxSurfacePhong\" {\n"
+                 << "\t\t\tProperties70:  {\n";
+    WriteProps(w, kMaterialTemplate);
+    w << "\t\t\t}\n"
+      << "\t\t}\n"
+      << "\t}\n";
+    if (X != 0) {
+        w << "\tObjectType: \"Texture\" {\n"
+          << "\t\tCount: 1\n"
+          << "\t\tPropertyTemplate: \"KFbxTexture\" {\n"
+          << "\t\t\tProperties70:  {\n";
+        WriteProps(w, kTextureTemplate);
+        w << "\t\t\t}\n"
+          << "\t\t}\n"
+          << "\t}\n";
+    }
+    w << "\tObjectType: \"AnimationCurveNode\" {\n"
+      << "\t\tCount: ";
+    w.Int(3 * N) << "\n"
+                 << "\t}\n"
+                 << "\tObjectType: \"AnimationCurve\" {\n"
+                 << "\t\tCount: ";
+    w.Int(9 * N) << "\n"
+                 << "\t}\n"
+                 << "\tObjectType: \"Model\" {\n"
+                 << "\t\tCount: ";
+    w.Int(N) << "\n"
+             << "\t\tPropertyTemplate: \"KFbxNode\" {\n"
+             << "\t\t\tProperties70:  {\n";
+    WriteProps(w, kModelTemplate);
+    w << "\t\t\t}\n"
+      << "\t\t}\n"
+      << "\t}\n"
+      << "\tObjectType: \"Geometry\" {\n"
+      << "\t\tCount: ";
+    w.Int(N) << "\n"
+             << "\t\tPropertyTemplate: \"KFbxMesh\" {\n"
+             << "\t\t\tProperties70:  {\n";
+    WriteProps(w, kGeometryTemplate);
+    w << "\t\t\t}\n"
+      << "\t\t}\n"
+      << "\t}\n"
+      << "\tObjectType: \"Pose\" {\n"
+      << "\t\tCount: 1\n"
+      << "\t}\n"
+      << "}\n"
+      << "; Object properties\n"
+      << ";------------------------------------------------------------------\n";
+}
+
+}  // namespace
+
+bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor) {
+    (void)keyType;     // no curves are written, so the key kind changes nothing
+    (void)scaleFactor;  // positions are written as stored
+    TextWriter w;
+    if (!w.Open(path)) return false;
+    const std::vector<CMaterial>& materials = scene.materials;
+    const long long N = static_cast<long long>(scene.models.size());
+    const long long M = static_cast<long long>(materials.size());
+    long long X = 0;
+    if (useUV != 0)
+        for (const CMaterial& m : materials)
+            if (!m.texture.empty()) ++X;
+
+    w << "; FBX 7.1.0 project file\n"
+      << "; The FBX file format and its specification belong to their owner; this file only\n"
+      << "; follows its published ASCII layout. Written by Tarvio Darudu.\n"
+      << "; ----------------------------------------------------\n"
+      << "\n";
+
+    w << "FBXHeaderExtension:  {\n"
+      << "\tFBXHeaderVersion: 1003\n"
+      << "\tFBXVersion: 7100\n"
+      << "\tCreationTimeStamp:  {\n"
+      << "\t\tVersion: 1000\n"
+      << "\t\tYear: 2013\n"
+      << "\t\tMonth: 6\n"
+      << "\t\tDay: 3\n"
+      << "\t\tHour: 14\n"
+      << "\t\tMinute: 20\n"
+      << "\t\tSecond: 15\n"
+      << "\t\tMillisecond: 950\n"
+      << "\t}\n"
+      << "\tCreator: \"FBX SDK/FBX Plugins version 2011.3\"\n"
+      << "\tSceneInfo: \"SceneInfo::GlobalInfo\", \"UserData\" {\n"
+      << "\t\tType: \"UserData\"\n"
+      << "\t\tVersion: 100\n"
+      << "\t\tMetaData:  {\n"
+      << "\t\t\tVersion: 100\n"
+      << "\t\t\tTitle: \"\"\n"
+      << "\t\t\tSubject: \"FBX Scene\"\n"
+      << "\t\t\tAuthor: \"Velqo FBX Exporter\"\n"
+      << "\t\t\tKeywords: \"Scene\"\n"
+      << "\t\t\tRevision: \"rev. 1.0\"\n"
+      << "\t\t\tComment: \"Velqo Scene export\"\n"
+      << "\t\t}\n"
+      << "\t\tProperties70:  {\n";
+    WriteProps(w, kSceneInfoProps, path);
+    w << "\t\t}\n"
+      << "\t}\n"
+      << "}\n";
+
+    w << "GlobalSettings:  {\n"
+      << "\tVersion: 1000\n"
+      << "\tProperties70:  {\n";
+    WriteProps(w, kGlobalProps);
+    w << "\t}\n"
+      << "}\n";
+
+    w << "; Documents Description\n"
+      << ";------------------------------------------------------------------\n"
+      << "Documents:  {\n"
+      << "\tCount: 1\n"
+      << "\tDocument: ";
+    w.Int(kDocumentId) << ", \"\", \"Scene\" {\n"
+                       << "\t\tProperties70:  {\n";
+    WriteProps(w, kDocumentProps);
+    w << "\t\t}\n"
+      << "\t\tRootNode: 0\n"
+      << "\t}\n"
+      << "}\n"
+      << "; Document References\n"
+      << ";------------------------------------------------------------------\n"
+      << "References:  {\n"
+      << "}\n"
+      << "; Object definitions\n"
+      << ";------------------------------------------------------------------\n";
+
+    WriteDefinitions(w, N, M, X);
+
+    w << "Objects:  {\n";
+    for (const CModel& model : scene.models) WriteGeometry(w, model, materials, X);
+
+    // The bind pose, with its one id, follows every model.
+    for (const CModel& model : scene.models) {
+        w << "\tModel: ";
+        w.Int(ModelId(model)) << ", \"Model::" << model.name << "\", \"Mesh\" {\n"
+                              << "\t\tVersion: 232\n"
+                              << "\t\tProperties70:  {\n";
+        WriteProps(w, kModelProps);
+        w << "\t\t}\n"
+          << "\t\tMultiLayer: 0\n"
+          << "\t\tMultiTake: 1\n"
+          << "\t\tShading: T\n"
+          << "\t\tCulling: \"CullingOff\"\n"
+          << "\t}\n"
+          << "\tPose: ";
+        w.Int(kBindPoseId) << ", \"Pose::Default Pose\", \"BindPose\" {\n"
+                           << "\t\tType: \"BindPose\"\n"
+                           << "\t\tVersion: 100\n"
+                           << "\t\tNbPoseNodes: 0\n"
+                           << "\t}\n";
+    }
+
+    w << "\tMaterial: ";
+    w.Int(kDefaultMaterialId) << ", \"Material::Default\", \"\" {\n"
+                              << "\t\tVersion: 102\n"
+                              << "\t\tShadingModel: \"phong\"\n"
+                              << "\t\tMultiLayer: 0\n"
+                              << "\t\tProperties70:  {\n";
+    WriteProps(w, kDefaultMaterialProps);
+    w << "\t\t}\n"
+      << "\t}\n";
+
+    for (const CMaterial& m : materials) {
+        w << "\tMaterial: ";
+        w.Int(MaterialId(m)) << ", \"Material::" << m.name << "\", \"\" {\n"
+                             << "\t\tVersion: 102\n"
+                             << "\t\tShadingModel: \"phong\"\n"
+                             << "\t\tMultiLayer: 0\n"
+                             << "\t\tProperties70:  {\n";
+        // The colour itself, not multiplied by the diffuse factor.
+        WriteProps(w, kMaterialProps, {}, {m.r, m.g, m.b, m.r, m.g, m.b, m.a});
+        w << "\t\t}\n"
+          << "\t}\n";
+    }
+
+    // Texture objects whatever useUV says; only the definition and the layers follow it.
+    for (const CMaterial& m : materials) {
+        if (m.texture.empty()) continue;
+        w << "\tTexture: ";
+        w.Int(TextureId(m)) << ", \"" << m.texture << "\", \"\" {\n"
+                            << "\t\tType: \"TextureVideoClip\"\n"
+                            << "\t\tVersion: 202\n"
+                            << "\t\tTextureName: \"Texture::" << m.texture << "\"\n"
+                            << "\t\tProperties70:  {\n";
+        WriteProps(w, kTextureProps);
+        w << "\t\t}\n"
+          << "\t\tFileName: \"" << m.texture << "\"\n"
+          << "\t\tRelativeFilename: \"" << m.texture << "\"\n"
+          << "\t\tModelUVTranslation: 0,0\n"
+          << "\t\tModelUVScaling: 1,1\n"
+          << "\t\tTexture_Alpha_Source: \"None\"\n"
+          << "\t\tCropping: 0,0,0,0\n"
+          << "\t}\n";
+    }
+
+    w << "\tAnimationStack: ";
+    w.Int(kStackId) << ", \"AnimStack::Base Stack\", \"\" {\n"
+                    << "\t}\n"
+                    << "\tAnimationLayer: ";
+    w.Int(kLayerId) << ", \"AnimLayer::DefaultLayer\", \"\" {\n"
+                    << "\t}\n";
+    for (const CModel& model : scene.models) {
+        static constexpr const char* kNodeNames[3] = {"T", "R", "S"};
+        for (int c = 0; c < 3; ++c) {
+            w << "\tAnimationCurveNode: ";
+            w.Int(CurveNodeId(model, c)) << ", \"AnimCurveNode::" << kNodeNames[c] << "\", \"\" {\n"
+                                         << "\t\tProperties70:  {\n";
+            if (c == 2)
+                WriteProps(w, kScaleCurveNodeProps);
+            else
+                WriteProps(w, kCurveNodeProps);
+            w << "\t\t}\n"
+              << "\t}\n";
+        }
+    }
+    w << "}\n";
+
+    w << "; Object connections\n"
+      << ";------------------------------------------------------------------\n"
+      << "Connections:  {\n";
+    for (const CModel& model : scene.models) WriteConnections(w, model, materials);
+    w << "}\n";
+
+    w << ";Takes section\n"
+      << ";----------------------------------------------------\n"
+      << "Takes:  {\n"
+      << "\tCurrent: \"\"\n"
+      << "\tTake: \"Base Stack\" {\n"
+      << "\t\tFileName: \"Base_Stack.tak\"\n"
+      << "\t\tLocalTime: 0,46186158000\n"
+      << "\t\tReferenceTime: 0,46186158000\n"
+      << "\t}\n"
+      << "}\n";
+    return w.Close();
+}
