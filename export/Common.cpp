@@ -287,6 +287,42 @@ void UpdateVertexNormals(CModel& model) {
 
 Matrix4 FrameRotationMatrix(const CVector& degrees) { return RotationMatrix(degrees); }
 
+Quaternion QuaternionFromMatrix(const Matrix4& m) {
+    Quaternion q;
+    const float trace = m.m[0][0] + m.m[1][1] + m.m[2][2] + 1.0f;
+    if (trace > 1.0f) {
+        const float s = 2.0f * std::sqrt(trace);
+        q.x = (m.m[1][2] - m.m[2][1]) / s;
+        q.y = (m.m[2][0] - m.m[0][2]) / s;
+        q.z = (m.m[0][1] - m.m[1][0]) / s;
+        q.w = 0.25f * s;
+        return q;
+    }
+    int big = 0;
+    if (m.m[1][1] > m.m[big][big]) big = 1;
+    if (m.m[2][2] > m.m[big][big]) big = 2;
+    if (big == 0) {
+        const float s = 2.0f * std::sqrt(1.0f + m.m[0][0] - m.m[1][1] - m.m[2][2]);
+        q.x = 0.25f * s;
+        q.y = (m.m[0][1] + m.m[1][0]) / s;
+        q.z = (m.m[0][2] + m.m[2][0]) / s;
+        q.w = (m.m[1][2] - m.m[2][1]) / s;
+    } else if (big == 1) {
+        const float s = 2.0f * std::sqrt(1.0f + m.m[1][1] - m.m[0][0] - m.m[2][2]);
+        q.x = (m.m[0][1] + m.m[1][0]) / s;
+        q.y = 0.25f * s;
+        q.z = (m.m[1][2] + m.m[2][1]) / s;
+        q.w = (m.m[2][0] - m.m[0][2]) / s;
+    } else {
+        const float s = 2.0f * std::sqrt(1.0f + m.m[2][2] - m.m[0][0] - m.m[1][1]);
+        q.x = (m.m[0][2] + m.m[2][0]) / s;
+        q.y = (m.m[1][2] + m.m[2][1]) / s;
+        q.z = 0.25f * s;
+        q.w = (m.m[0][1] - m.m[1][0]) / s;
+    }
+    return q;
+}
+
 void WorldMatrixWalk(CQuorvane& scene, const WalkInput& input, std::vector<Matrix4>& world,
                      std::vector<char>& visited) {
     const size_t n = scene.models.size();

@@ -113,6 +113,19 @@ void UpdateVertexNormals(CModel& model);
 // The rotation of a frame record (degrees) as a matrix: Rz * Rx * Ry.
 Matrix4 FrameRotationMatrix(const CVector& degrees);
 
+// A unit quaternion; a turn by angle a about the unit axis n is (n * sin(a/2), cos(a/2)), and
+// it turns row vectors as the matrix it came from does.
+struct Quaternion {
+    float x = 0, y = 0, z = 0, w = 1;
+};
+// The quaternion of the rotation part of m, by the trace-based conversion (w kept positive
+// when the trace allows; otherwise the largest diagonal element picks the component).
+Quaternion QuaternionFromMatrix(const Matrix4& m);
+
+// For formats whose quoted strings or names have no way to hold a double quote: such a name
+// is refused rather than written into a file no reader could take apart.
+inline bool HasDoubleQuote(std::string_view s) { return s.find('"') != std::string_view::npos; }
+
 // The shared world-matrix walk over the traversal list. For each model e the writer supplies
 // a pivot offset Q_e and a local matrix L_e (for the frame in question); the result W_e is
 // L_e * T(Q_e) * (parent's top), as read when the walk leaves e. `world` gets one matrix per

@@ -1,0 +1,162 @@
+// Metasequoia animation (.mqa): a Metasequoia text document whose objects carry, after their
+// vertices and faces, one block per animation with the object's world matrix at every frame.
+// A Metasequoia reader skips those blocks as unknown chunks, so the geometry stays readable by
+// any of them.
+#include "export/Common.h"
+#include "export/Writers.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// Local matrix of a frame record: scale, then the frame rotation, then the scaled translation.
+Matrix4 MqaLocal(const CAnimation& r, float s) {
+    return MatrixMultiply(MatrixMultiply(MatrixScaling(r.scale.x, r.scale.y, r.scale.z), FrameRotationMatrix(r.rotation)),
+                          MatrixTranslation(r.position.x * s, r.position.y * s, r.position.z * s));
+}
+
+// The world matrices of every model at every frame of animation k, one walk per frame over the
+// whole hierarchy: worlds[m][i]. A model whose track is shorter than the longest one counts
+// as resting at the frames it lacks, for its children's sake.
+void AnimationWorlds(CQuorvane& scene, size_t k, float s, std::vector<std::vector<Matrix4>>& worlds) {
+    const size_t n = scene.models.size();
+    size_t frames = 0;
+    for (const CModel& m : scene.models)
+        if (k < m.tracks.size()) frames = std::max(frames, m.tracks[k].size());
+    worlds.assign(n, {});
+    for (size_t m = 0; m < n; ++m)
+        worlds[m].resize(k < scene.models[m].tracks.size() ? scene.models[m].tracks[k].size() : 0);
+
+    std::vector<CVector> pivots(n);
+    for (size_t m = 0; m < n; ++m) {
+        const CVector& p = scene.models[m].pivot;
+        pivots[m] = CVector(p.x * s, p.y * s, p.z * s);
+    }
+    const Matrix4 rest = MqaLocal(CAnimation(), s);
+    std::vector<Matrix4> locals(n);
+    WalkInput input;
+    input.pivotOffset = [&](int m) { return pivots[m]; };
+    input.local = [&](int m) { return locals[m]; };
+    std::vector<Matrix4> world;
+    std::vector<char> visited;
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t m = 0; m < n; ++m) {
+            CModel& model = scene.models[m];
+            if (k < model.tracks.size() && i < model.tracks[k].size()) {
+                CAnimation& r = model.tracks[k][i];
+                r.matrix = MqaLocal(r, s);  // the record keeps the last local matrix built from it
+                locals[m] = r.matrix;
+            } else {
+                locals[m] = rest;
+            }
+        }
+        WorldMatrixWalk(scene, input, world, visited);
+        for (size_t m = 0; m < n; ++m)
+            if (i < worlds[m].size()) worlds[m][i] = world[m];
+    }
+}
+
+bool Refuse(const std::string& what, const std::string& name) {
+    SetExportError("the " + what + " " + name + " holds a double quote, which a Metasequoia file cannot carry");
+    return true;
+}
+
+// Metasequoia's quoted strings end at the next double quote and have no escape for one.
+bool RefuseQuotedNames(const CQuorvane& scene) {
+    for (const CMaterial& mat : scene.materials) {
+        if (HasDoubleQuote(mat.name)) return Refuse("material name", mat.name);
+        if (HasDoubleQuote(PathFileName(mat.texture))) return Refuse("texture file name", mat.texture);
+    }
+    for (const CModel& m : scene.models)
+        if (HasDoubleQuote(m.name)) return Refuse("model name", m.name);
+    for (const std::string& a : scene.animationNames)
+        if (HasDoubleQuote(a)) return Refuse("animation name", a);
+    return false;
+}
+
+}  // namespace
+
+bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor) {
+    if (RefuseQuotedNames(scene)) return false;
+    TextWriter w;
+    if (!w.Open(path)) return false;
+    const float s = scaleFactor;
+
+    w << "Metasequoia Document\nFormat Text Ver 1.0\n\n"
+         "Scene {\n"
+         "\tpos 0.0000 0.0000 1500.0000\n"
+         "\tlookat 0.0000 0.0000 0.0000\n"
+         "\thead -0.5236\n"
+         "\tpich 0.5236\n"
+         "\tortho 0\n"
+         "\tzoom2 5.0000\n"
+         "\tamb 0.250 0.250 0.250\n"
+         "}\n";
+
+    w << "Material ";
+    w.Int(static_cast<long long>(scene.materials.size())) << " {\n";
+    for (const CMaterial& mat : scene.materials) {
+        w << "\t\"" << mat.name << "\" shader(3) col(";
+        w.Fixed(mat.r).Text(" ").Fixed(mat.g).Text(" ").Fixed(mat.b).Text(" ").Fixed(mat.a).Text(") dif(");
+        w.Fixed(mat.diffuse).Text(") amb(").Fixed(mat.ambient).Text(") emi(").Fixed(mat.emissive).Text(") spc(");
+        w.Fixed(mat.specular).Text(") power(").Fixed(mat.power).Text(")");
+        if (!mat.texture.empty()) w << " tex(\"" << PathFileName(mat.texture) << "\")";
+        w << "\n";
+    }
+    w << "}\n";
+
+    // All animations' world matrices first: the walk needs every model's record at a frame,
+    // and the file lists them model by model.
+    std::vector<std::vector<std::vector<Matrix4>>> worlds(scene.animationNames.size());
+    for (size_t k = 0; k < scene.animationNames.size(); ++k) AnimationWorlds(scene, k, s, worlds[k]);
+
+    for (size_t mi = 0; mi < scene.models.size(); ++mi) {
+        const CModel& m = scene.models[mi];
+        w << "Object \"" << m.name << "\" {\n\tvisible 15\n\tlocking 1\n\tshading 1\n\tfacet ";
+        w.Fixed(m.smoothAngle) << "\n\tcolor 0.898 0.498 0.698\n\tcolor_type 0\n\tvertex ";
+        w.Int(static_cast<long long>(m.vertices.size())) << " {\n";
+        for (const CVector& v : m.vertices) {
+            w << "\t\t";
+            w.Fixed((v.x - m.pivot.x) * s).Text(" ").Fixed((v.y - m.pivot.y) * s).Text(" ");
+            w.Fixed((v.z - m.pivot.z) * s).Text("\n");
+        }
+        w << "\t}\n\tface ";
+        w.Int(static_cast<long long>(m.faces.size())) << " {\n";
+        for (const CFace& f : m.faces) {
+            const size_t n = f.indices.size();
+            if (n != 3 && n != 4) continue;
+            w << (n == 3 ? "\t\t3 V(" : "\t\t4 V(");
+            for (size_t c = 0; c < n; ++c) {
+                if (c) w << " ";
+                w.Int(f.indices[c]);
+            }
+            w << ") M(";
+            w.Int(f.material) << ")";
+            if (useUV && f.uvs.size() >= n) {
+                w << " UV(";
+                for (size_t c = 0; c < n; ++c) {
+                    if (c) w << " ";
+                    w.Fixed(f.uvs[c].u).Text(" ").Fixed(f.uvs[c].v);
+                }
+                w << ")";
+            }
+            w << "\n";
+        }
+        w << "\t}\n";
+        for (size_t k = 0; k < scene.animationNames.size(); ++k) {
+            w << "\tanimation \"" << scene.animationNames[k] << "\" {\n";
+            for (const Matrix4& W : worlds[k][mi]) {
+                w << "\t\t";
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c) {
+                        if (r || c) w << " ";
+                        w.Fixed(W.m[r][c]);
+                    }
+                w << "\n";
+            }
+            w << "\t}\n";
+        }
+        w << "}\n";
+    }
+    w << "Eof\n";
+    return w.Close();
+}
