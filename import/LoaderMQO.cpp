@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "import/Texture.h"
@@ -25,6 +27,9 @@
 #include "scene/Scene.h"
 
 namespace {
+
+// Objects at least this large are smoothed beside the reading of the next one.
+constexpr size_t kBackgroundSmoothingFaces = 20000;
 
 // Raised from deep inside a chunk (end of file, a refused binary block) and turned into the
 // import's result code by LoadDocument.
@@ -334,7 +339,7 @@ class LoaderMQO {
 public:
     LoaderMQO(CQuorvane& scene, std::FILE* file, std::unique_ptr<AsciiFileString> tokenizer)
         : scene_(scene), file_(file), tokenizer_(std::move(tokenizer)) {}
-    virtual ~LoaderMQO() = default;
+    virtual ~LoaderMQO() { JoinSmoothing(); }
 
     int LoadDocument();
 
@@ -355,6 +360,8 @@ private:
     bool FinishObject(CModel& model);
     void RebuildFaces(CModel& model, bool finishing);
     static CFace MakeMirroredFace(const CFace& face, int offset);
+    void SmoothModel(size_t index);
+    void JoinSmoothing();
 
     // The next line's token count; end of file inside a chunk ends the import with -2.
     int NextLine() {
@@ -381,7 +388,37 @@ private:
     size_t otherFaces_ = 0;  // faces of other than 3 or 4 corners
     EarClipper clipper_;
     std::vector<std::array<int, 3>> triangles_;
+    // A large object is smoothed on a second thread while the next one is read. It is taken
+    // out of the model list for that time (its slot holds an empty model) and put back when
+    // the thread is joined, before the list is used for anything else.
+    std::thread smoothing_;
+    std::unique_ptr<CModel> smoothed_;
+    size_t smoothedSlot_ = 0;
 };
+
+void LoaderMQO::SmoothModel(size_t index) {
+    CModel& model = scene_.models[index];
+    if (model.faces.size() < kBackgroundSmoothingFaces) {
+        model.ComputeSmoothing();
+        return;
+    }
+    JoinSmoothing();
+    smoothed_ = std::make_unique<CModel>(std::move(model));
+    smoothedSlot_ = index;
+    try {
+        smoothing_ = std::thread([m = smoothed_.get()] { m->ComputeSmoothing(); });
+    } catch (const std::system_error&) {
+        smoothed_->ComputeSmoothing();  // no thread to be had: smooth it here
+    }
+}
+
+void LoaderMQO::JoinSmoothing() {
+    if (smoothing_.joinable()) smoothing_.join();
+    if (smoothed_) {
+        scene_.models[smoothedSlot_] = std::move(*smoothed_);
+        smoothed_.reset();
+    }
+}
 
 int LoaderMQO::LoadDocument() {
     int code = kMqoOk;
@@ -400,6 +437,7 @@ int LoaderMQO::LoadDocument() {
         // Out of memory on a hostile file: what was read so far stays, as for a syntax error.
         code = kMqoSyntaxError;
     }
+    JoinSmoothing();
     if (pendingModel_ >= 0 && pendingModel_ < static_cast<int>(scene_.models.size())) {
         // The object that was being read stays as far as it got, unfinished. Its faces have
         // not been checked yet, and everything downstream reads vertices through them and
@@ -435,8 +473,8 @@ bool LoaderMQO::ReadBody() {
             }
             model.id = ++scene_.modelIdCounter;
             model.parentIndex = parentIndex;
-            model.ComputeSmoothing();
             scene_.ConformTracks(model, 0);
+            SmoothModel(scene_.models.size() - 1);
         } else {
             SkipChunk(c);
         }

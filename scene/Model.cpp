@@ -47,32 +47,33 @@ CModel& CModel::operator=(const CModel& o) {
     return *this;
 }
 
-void CModel::ComputeFaceNormals() {
+namespace {
+
+// The normal of one face: the first three corners (a missing one repeats the last), (0, 1, 0)
+// for a degenerate face or one that names a vertex the model lacks.
+CVector FaceNormal(const CFace& f, const std::vector<CVector>& vertices) {
     const int nv = static_cast<int>(vertices.size());
+    const size_t n = f.indices.size();
+    if (n == 0) return CVector(0, 1, 0);
+    int idx[3];
+    for (size_t k = 0; k < 3; ++k) idx[k] = f.indices[k < n ? k : n - 1];
+    if (idx[0] < 0 || idx[0] >= nv || idx[1] < 0 || idx[1] >= nv || idx[2] < 0 || idx[2] >= nv)
+        return CVector(0, 1, 0);
+    const CVector& p0 = vertices[idx[0]];
+    const CVector& p1 = vertices[idx[1]];
+    const CVector& p2 = vertices[idx[2]];
+    const CVector a(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z);
+    const CVector b(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
+    CVector c(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    c.Normalize();
+    return c;
+}
+
+}  // namespace
+
+void CModel::ComputeFaceNormals() {
     ParallelChunks(faces.size(), ChunkCount(faces.size(), kFacesPerChunk), [&](size_t, size_t begin, size_t end) {
-        for (size_t fi = begin; fi < end; ++fi) {
-            CFace& f = faces[fi];
-            const size_t n = f.indices.size();
-            if (n == 0) {
-                f.normal = CVector(0, 1, 0);
-                continue;
-            }
-            // A face with fewer than three corners repeats its last one.
-            int idx[3];
-            for (size_t k = 0; k < 3; ++k) idx[k] = f.indices[k < n ? k : n - 1];
-            if (idx[0] < 0 || idx[0] >= nv || idx[1] < 0 || idx[1] >= nv || idx[2] < 0 || idx[2] >= nv) {
-                f.normal = CVector(0, 1, 0);
-                continue;
-            }
-            const CVector& p0 = vertices[idx[0]];
-            const CVector& p1 = vertices[idx[1]];
-            const CVector& p2 = vertices[idx[2]];
-            const CVector a(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z);
-            const CVector b(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
-            CVector c(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-            c.Normalize();
-            f.normal = c;
-        }
+        for (size_t fi = begin; fi < end; ++fi) faces[fi].normal = FaceNormal(faces[fi], vertices);
     });
 }
 
@@ -122,30 +123,44 @@ void CModel::ComputeSmoothing() {
     const uint32_t nv = static_cast<uint32_t>(vertices.size());
     auto valid = [nv](int v) { return v >= 0 && static_cast<uint32_t>(v) < nv; };
 
-    // Faces per vertex, in face order (a face naming a vertex twice is listed twice).
+    // Faces per vertex, in face order (a face naming a vertex twice is listed twice). Each
+    // chunk of faces counts its own uses of every vertex, so the chunks can fill their parts
+    // of each vertex's list side by side and the order still follows the faces. The face
+    // normals are worked out in the same pass, into the faces and side by side: the scan
+    // further down visits the faces around each vertex in no particular memory order, and
+    // whole face records would mostly miss the cache.
+    const size_t chunks = ChunkCount(faces.size(), kFacesPerChunk);
+    std::vector<std::vector<uint32_t>> uses(chunks, std::vector<uint32_t>(nv, 0));
+    std::vector<CVector> normals(faces.size());
+    ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
+        std::vector<uint32_t>& mine = uses[chunk];
+        for (size_t fi = begin; fi < end; ++fi) {
+            CFace& f = faces[fi];
+            for (int vi : f.indices)
+                if (valid(vi)) ++mine[vi];
+            normals[fi] = f.normal = FaceNormal(f, vertices);
+        }
+    });
     vertexInfo.assign(nv, CVertex());
-    for (const CFace& f : faces)
-        for (int vi : f.indices)
-            if (valid(vi)) ++vertexInfo[vi].count;
     uint64_t total = 0;
-    for (CVertex& v : vertexInfo) {
-        v.first = static_cast<uint32_t>(total);
-        total += v.count;
-        v.count = 0;
+    for (uint32_t v = 0; v < nv; ++v) {
+        vertexInfo[v].first = static_cast<uint32_t>(total);
+        for (size_t c = 0; c < chunks; ++c) {
+            const uint32_t n = uses[c][v];
+            uses[c][v] = static_cast<uint32_t>(total);  // where this chunk's part starts
+            total += n;
+        }
+        vertexInfo[v].count = static_cast<uint32_t>(total - vertexInfo[v].first);
     }
     vertexFacePool.assign(total, 0);
-    for (size_t fi = 0; fi < faces.size(); ++fi)
-        for (int vi : faces[fi].indices)
-            if (valid(vi)) {
-                CVertex& v = vertexInfo[vi];
-                vertexFacePool[v.first + v.count++] = static_cast<int>(fi);
-            }
-
-    ComputeFaceNormals();
-    // The normals side by side: the scan below visits the faces around each vertex in no
-    // particular memory order, and whole face records would mostly miss the cache.
-    std::vector<CVector> normals(faces.size());
-    for (size_t fi = 0; fi < faces.size(); ++fi) normals[fi] = faces[fi].normal;
+    ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
+        std::vector<uint32_t>& at = uses[chunk];
+        for (size_t fi = begin; fi < end; ++fi)
+            for (int vi : faces[fi].indices)
+                if (valid(vi)) vertexFacePool[at[vi]++] = static_cast<int>(fi);
+    });
+    uses.clear();
+    uses.shrink_to_fit();
 
     // A face G is smoothed into corner k of face F when G is F, or when the angle between
     // their normals is below the threshold. First pass: which of the vertex's faces pass, as a
@@ -159,7 +174,6 @@ void CModel::ComputeSmoothing() {
         return d >= bound && d <= 1.0f;
     };
     // Both passes treat each face on its own, so large models spread them over the cores.
-    const size_t chunks = ChunkCount(faces.size(), kFacesPerChunk);
     std::vector<uint64_t> chunkTotal(chunks + 1, 0);
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         uint64_t total = 0;
