@@ -1,5 +1,7 @@
 #include "import/Texture.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,6 +53,10 @@ std::string SlashedUtf8(const std::string& name) {
 
 // Decodes one file into `image`; on failure `image` is left as it was.
 bool DecodeFile(const std::string& path, DibStream& image) {
+    // A model file may name a device or a pipe ("/dev/tty", a FIFO), whose read would block the
+    // program; only regular files are images.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     int w = 0, h = 0, channels = 0;

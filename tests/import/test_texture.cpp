@@ -1,6 +1,7 @@
 // Texture loading: where texture files are looked for, how decoded pixels become ARGB words,
 // and how a missing file is reported.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -405,3 +406,13 @@ TEST_F(TextureTest, NoDeviceReleasesAndUploadsNothing) {
 }
 
 }  // namespace
+
+TEST_F(TextureTest, PipesAndDevicesAreNotOpened) {
+    // Reading either would block: a pipe with no writer, a terminal waiting for input.
+    ASSERT_EQ(mkfifo((work / "pipe.png").c_str(), 0600), 0);
+    AddMaterial("pipe.png");
+    AddMaterial("/dev/tty");
+    scene.ReloadAllTextures();
+    EXPECT_EQ(host->messages.size(), 2u);
+    EXPECT_FALSE(scene.materials[0].image && scene.materials[0].image->data);
+}

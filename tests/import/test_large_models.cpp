@@ -1,0 +1,118 @@
+// Large models take the paths that spread work over threads: face ranges in smoothing and the
+// smoothing of one object while the next is read. Their results must be those of the plain
+// one-by-one computation.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import/LoaderMQO.h"
+#include "scene/Scene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A bumpy grid of n x n quads split into triangles.
+CModel Grid(int n, float facet) {
+    CModel m;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) m.vertices.push_back(CVector(x, y, std::sin(x * 0.7f) * std::cos(y * 1.3f)));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x, b = a + 1, c = a + n + 2, d = a + n + 1;
+            CFace t1, t2;
+            t1.indices = {a, b, c};
+            t2.indices = {a, c, d};
+            m.faces.push_back(t1);
+            m.faces.push_back(t2);
+        }
+    m.smoothAngle = facet;
+    return m;
+}
+
+// The corner lists as the plain scan gives them.
+void ExpectPlainCornerLists(const CModel& m, size_t stride) {
+    const float theta = m.smoothAngle * kDegToRad;
+    for (size_t fi = 0; fi < m.faces.size(); fi += stride) {
+        const CFace& F = m.faces[fi];
+        for (size_t k = 0; k < F.indices.size(); ++k) {
+            std::vector<int> want;
+            for (size_t gi = 0; gi < m.faces.size(); ++gi) {
+                const CFace& G = m.faces[gi];
+                bool uses = false;
+                for (int v : G.indices) uses |= v == F.indices[k];
+                if (!uses) continue;
+                const float d = G.normal.y * F.normal.y + G.normal.x * F.normal.x + G.normal.z * F.normal.z;
+                if (gi == fi || theta > static_cast<float>(std::acos(static_cast<double>(d))))
+                    want.push_back(static_cast<int>(gi));
+            }
+            const auto got = m.CornerFaces(F.corners[k]);
+            ASSERT_EQ(std::vector<int>(got.begin(), got.end()), want) << "face " << fi << " corner " << k;
+        }
+    }
+}
+
+TEST(LargeModels, SmoothingInFaceRangesMatchesThePlainScan) {
+    CModel m = Grid(240, 40.0f);  // 115,200 faces: more than one range
+    m.ComputeSmoothing();
+    for (size_t v = 0; v < m.vertices.size(); v += 97) {
+        const auto faces = m.VertexFaces(v);
+        for (size_t i = 1; i < faces.size(); ++i) ASSERT_LT(faces[i - 1], faces[i]) << "face order at vertex " << v;
+    }
+    ExpectPlainCornerLists(m, 7919);
+}
+
+TEST(LargeModels, ObjectsSmoothedBesideReadingMatchSmoothingAfterwards) {
+    // Two objects large enough to be smoothed on the second thread, and a small one after them.
+    const std::string path = fs::temp_directory_path() / ("darudu-large-" + std::to_string(getpid()) + ".mqo");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("Metasequoia Document\r\nFormat Text Ver 1.0\r\n", f);
+        const int sizes[] = {110, 120, 3};
+        for (int o = 0; o < 3; ++o) {
+            const CModel g = Grid(sizes[o], 50.0f);
+            std::fprintf(f, "Object \"part%d\" {\r\n\tfacet %d\r\n\tvertex %zu {\r\n", o, 30 + 10 * o, g.vertices.size());
+            for (const CVector& v : g.vertices) std::fprintf(f, "\t\t%.4f %.4f %.4f\r\n", v.x, v.y, v.z);
+            std::fprintf(f, "\t}\r\n\tface %zu {\r\n", g.faces.size());
+            for (const CFace& face : g.faces)
+                std::fprintf(f, "\t\t3 V(%d %d %d)\r\n", face.indices[0], face.indices[1], face.indices[2]);
+            std::fputs("\t}\r\n}\r\n", f);
+        }
+        std::fputs("Eof\r\n", f);
+        std::fclose(f);
+    }
+    CQuorvane s;
+    int code = 1;
+    ImportMQO(s, path, &code);
+    fs::remove(path);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(s.models.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const CModel& m = s.models[i];
+        EXPECT_EQ(m.name, "part" + std::to_string(i));
+        EXPECT_EQ(m.id, 6 + static_cast<int>(i)) << "ids in file order";
+        ASSERT_EQ(m.tracks.size(), 1u);
+        EXPECT_EQ(m.tracks[0].size(), 61u);
+        CModel again = m;
+        again.ComputeSmoothing();
+        EXPECT_EQ(again.cornerFacePool, m.cornerFacePool) << m.name;
+        EXPECT_EQ(again.vertexFacePool, m.vertexFacePool) << m.name;
+        ASSERT_EQ(again.faces.size(), m.faces.size());
+        for (size_t fi = 0; fi < m.faces.size(); fi += 1009) {
+            EXPECT_EQ(again.faces[fi].normal, m.faces[fi].normal);
+            ASSERT_EQ(again.faces[fi].corners.size(), m.faces[fi].corners.size());
+            for (size_t k = 0; k < m.faces[fi].corners.size(); ++k) {
+                EXPECT_EQ(again.faces[fi].corners[k].first, m.faces[fi].corners[k].first);
+                EXPECT_EQ(again.faces[fi].corners[k].count, m.faces[fi].corners[k].count);
+            }
+        }
+    }
+}
+
+}  // namespace
