@@ -12,48 +12,31 @@
 
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
+#include "tests/cli/CliRunner.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Cli(const std::string& args) {
-    const std::string errFile = fs::temp_directory_path() / ("darudu-cli-err-" + std::to_string(getpid()));
-    const std::string cmd = std::string(DARUDU_CLI) + " " + args + " 2>" + errFile;
-    CliRun r{};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
-    return r;
+// Runs darudu-cli with `args` split at blanks (no test path holds one).
+RunResult Cli(const std::string& args) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : args) {
+        if (c == ' ') {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty()) words.push_back(w);
+    return ::Cli(words);
 }
 
-const std::string kCube = std::string(DARUDU_SOURCE_DIR) + "/examples/cube.mqo";
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/darudu-cli-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string File(const std::string& n) const { return path + "/" + n; }
-    std::string path;
-};
-
 TEST(Cli, InfoReportsTheMergedScene) {
-    const CliRun r = Cli("info " + kCube + " " + kCube);
+    const RunResult r = Cli("info " + kCube + " " + kCube);
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = json::parse(r.out);
     ASSERT_EQ(j["models"].size(), 4u);
@@ -73,7 +56,7 @@ TEST(Cli, InfoReportsTheMergedScene) {
 }
 
 TEST(Cli, FloatsReadBackExactly) {
-    const CliRun r = Cli("info " + kCube);
+    const RunResult r = Cli("info " + kCube);
     ASSERT_EQ(r.status, 0);
     const json j = json::parse(r.out);
     EXPECT_EQ(j["models"][0]["smoothAngle"].get<double>(), static_cast<double>(59.5f));
@@ -83,7 +66,7 @@ TEST(Cli, FloatsReadBackExactly) {
 
 TEST(Cli, ConvertWritesProjectsThatReadBack) {
     TempDir dir;
-    CliRun r = Cli("convert -o " + dir.File("empty.trm"));
+    RunResult r = Cli("convert -o " + dir.File("empty.trm"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::file_size(dir.File("empty.trm")), 88u);
 
@@ -130,7 +113,7 @@ TEST(Cli, DumpGivesRecordsLocalAndWorldMatrices) {
     ASSERT_TRUE(WriteFileAtomically(dir.File("rig.trm"), ProjectBytes(s), &error));
 
     for (const char* mode : {"linear", "hermite", "none"}) {
-        const CliRun r = Cli(std::string("dump ") + dir.File("rig.trm") + " --derive " + mode);
+        const RunResult r = Cli(std::string("dump ") + dir.File("rig.trm") + " --derive " + mode);
         ASSERT_EQ(r.status, 0) << r.err;
         const json j = json::parse(r.out);
         const json& body = j["animations"][0]["models"][0]["frames"];
@@ -149,7 +132,7 @@ TEST(Cli, DumpGivesRecordsLocalAndWorldMatrices) {
         EXPECT_NEAR(w[1].get<double>(), derived ? 1.0 : 0.0, 1e-6) << mode;
         EXPECT_EQ(body[0]["local"].size(), 16u);
     }
-    const CliRun one = Cli("dump " + dir.File("rig.trm") + " --animation 0");
+    const RunResult one = Cli("dump " + dir.File("rig.trm") + " --animation 0");
     EXPECT_EQ(json::parse(one.out)["animations"].size(), 1u);
 }
 
@@ -162,7 +145,7 @@ TEST(Cli, DumpMarksModelsOutsideTheTreeWithNullWorld) {
     s.models[0].tracks.assign(1, Track(2));
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(dir.File("loose.trm"), ProjectBytes(s), &error));
-    const CliRun r = Cli("dump " + dir.File("loose.trm"));
+    const RunResult r = Cli("dump " + dir.File("loose.trm"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(json::parse(r.out)["animations"][0]["models"][0]["frames"][0]["world"].is_null());
 }
@@ -192,7 +175,7 @@ TEST(Cli, FailuresExitWithOneLineAndAStatus) {
         {"convert " + kCube + " -o " + dir.File("no/such/dir/out.trm"), 1, "out.trm"},
     };
     for (auto& c : cases) {
-        const CliRun r = Cli(c.args);
+        const RunResult r = Cli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_TRUE(r.out.empty()) << c.args;

@@ -11,52 +11,12 @@
 #include <vector>
 
 #include "scene/ProjectFile.h"
+#include "tests/cli/CliRunner.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string out, err;
-};
-
-// Runs darudu-cli with `args` (each passed as one argument).
-RunResult Cli(const std::vector<std::string>& args) {
-    const std::string errFile = fs::temp_directory_path() / ("darudu-run-err-" + std::to_string(getpid()));
-    std::string cmd = DARUDU_CLI;
-    for (const std::string& a : args) {
-        std::string q = "'";
-        for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        cmd += " " + q + "'";
-    }
-    cmd += " 2>" + errFile;
-    RunResult r{};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
-    return r;
-}
-
-const std::string kCube = std::string(DARUDU_SOURCE_DIR) + "/examples/cube.mqo";
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/darudu-run-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string File(const std::string& n) const { return path + "/" + n; }
-    std::string path;
-};
 
 json Info(const std::string& file) {
     const RunResult r = Cli({"info", file});
