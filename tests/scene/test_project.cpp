@@ -296,3 +296,30 @@ TEST(ProjectFile, AtomicWriteReplacesTheTargetAndLeavesNoTemporaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seeds and any input the fuzz target ever crashed on: reading them, and everything an open
+// does afterwards, must neither crash nor leave a half-read scene.
+TEST(ProjectFile, FuzzInputsReplay) {
+    size_t files = 0;
+    for (const char* folder : {"/fuzz/corpus_trm", "/fuzz/regressions_trm"}) {
+        const fs::path dir = std::string(DARUDU_SOURCE_DIR) + folder;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::string bytes, error;
+            ASSERT_TRUE(ReadWholeFile(e.path().string(), bytes, &error)) << error;
+            CQuorvane s;
+            if (!ReadProjectBytes(s, bytes, &error)) continue;
+            for (CModel& m : s.models) m.ComputeSmoothing();
+            FinishOpen(s);
+            s.BuildTraversal();
+            s.DeriveAll();
+            (void)ProjectBytes(s);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0u);
+}
+
+}  // namespace
