@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "cli/Json.h"
+#include "export/Dispatch.h"
+#include "export/DlgSave.h"
 #include "import/LoaderMQO.h"
 #include "scene/Document.h"
 #include "scene/Open.h"
@@ -50,6 +52,16 @@ const char* kUsage =
     "                               then save the project to OUT.trm and/or print the\n"
     "                               result as dump does (by default the records as they\n"
     "                               stand, --derive none); -e may be given more than once\n"
+    "  export FILE... -o OUT --format FORMAT [--key-type move-rotate-scale|matrix|nothing]\n"
+    "         [--speed N] [--texture-quality normal|high] [--uv|--no-uv] [--scale S]\n"
+    "         [--flash cs4|flex]\n"
+    "                               derive the frames and write the scene as Save As does\n"
+    "                               for FORMAT (see formats), starting from the format's\n"
+    "                               default options; an option the format's options\n"
+    "                               dialog does not offer is refused. OUT is replaced\n"
+    "                               only when the whole file was written\n"
+    "  formats                      list the export formats with their default options;\n"
+    "                               \"fixed\" marks what the format does not let you change\n"
     "  --help                       this text\n"
     "\n"
     "steps of run, separated by \";\" (M a model index, A an animation index):\n"
@@ -148,6 +160,13 @@ public:
         values.reset();
         return true;
     }
+    // The export options dialog takes the command line's options over what it opens with.
+    bool RunExportOptionsDialog(CDlgSave& d) override {
+        const ExportChoices& c = exportChoices;
+        return d.Exchange(*this, c.keyType.value_or(d.keyType), c.speed.value_or(d.SpeedText()),
+                          c.textureQuality.value_or(d.textureQuality), c.useUV.value_or(d.useUV != 0),
+                          c.scale.value_or(d.ScaleText()), c.flash.value_or(d.flashTarget));
+    }
     bool ChooseColor(uint32_t& color) override {
         if (values) color = RGBColor((*values)[0], (*values)[1], (*values)[2]);
         values.reset();
@@ -158,6 +177,12 @@ public:
         std::fprintf(stderr, "darudu-cli: %s: %s %s\n", path.c_str(), text.c_str(), reason.c_str());
     }
 
+    // What the export options dialog is given; unset options keep what it shows.
+    struct ExportChoices {
+        std::optional<int> keyType, textureQuality, flash;
+        std::optional<bool> useUV;
+        std::optional<std::string> speed, scale;
+    } exportChoices;
     // What the next dialog or chooser returns (once).
     std::optional<std::array<int, 3>> values;
     std::optional<std::string> file;
@@ -689,6 +714,146 @@ void RunStep(size_t n, const Step& st, CMotionDoc& doc, RunPanes& p, CliHost& ho
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// export and formats
+
+constexpr const char* kKeyTypeNames[] = {"move-rotate-scale", "matrix", "nothing"};
+
+std::string KeyTypeName(int k) { return k >= 0 && k <= 2 ? kKeyTypeNames[k] : std::to_string(k); }
+
+// What the format's options dialog offers, in words.
+std::string KeyTypesOffered(const CDlgSave& d) {
+    std::string out;
+    for (int k = 0; k <= 2; ++k)
+        if (d.KeyTypeEnabled(k)) out += (out.empty() ? "" : "|") + std::string(kKeyTypeNames[k]);
+    return out;
+}
+
+int Formats() {
+    std::string out;
+    for (const ExportFormat& f : ExportFormats()) {
+        ExportOptions record = DefaultExportOptions(f.typeIndex);
+        const CDlgSave d(f.title, record);
+        auto column = [&](std::string text, size_t width) {
+            if (text.size() < width) text.resize(width, ' ');
+            out += text + " ";
+        };
+        column(f.name, 8);
+        column(std::to_string(f.typeIndex), 2);
+        column(std::string(".") + f.extension, 5);
+        column(ExportWriterAvailable(f.typeIndex) ? "ready" : "not-yet-available", 17);
+        column("--key-type " + KeyTypeName(d.keyType) + " (" + KeyTypesOffered(d) + ")", 58);
+        column("--speed " + (d.SpeedReadOnly() ? std::string("fixed") : d.SpeedText()), 13);
+        column("--texture-quality " +
+                   (d.TextureQualityEnabled() ? std::string(d.textureQuality ? "high" : "normal") : std::string("fixed")),
+               24);
+        column(d.UVEnabled() ? (d.useUV ? "--uv" : "--no-uv") : (d.useUV ? "--uv (fixed)" : "--no-uv (fixed)"), 15);
+        column("--scale " + d.ScaleText(), 11);
+        column("--flash " + (d.FlashEnabled() ? std::string(d.flashTarget ? "flex" : "cs4") : std::string("fixed")), 13);
+        out += f.label;
+        out += "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+int ExportCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::optional<std::string> out, formatName;
+    CliHost host;
+    CliHost::ExportChoices& c = host.exportChoices;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            (void)what;
+            return args[++i];
+        };
+        auto oneOf = [&](const std::string& v, std::initializer_list<const char*> names, int& picked) {
+            int k = 0;
+            for (const char* n : names) {
+                if (v == n) {
+                    picked = k;
+                    return true;
+                }
+                ++k;
+            }
+            return false;
+        };
+        if (a == "-o") {
+            if (!(out = value("-o"))) return Usage("-o needs a file name");
+        } else if (a == "--format") {
+            if (!(formatName = value("--format"))) return Usage("--format needs a format name (see formats)");
+        } else if (a == "--key-type") {
+            const auto v = value("--key-type");
+            int k = 0;
+            if (!v || !oneOf(*v, {"move-rotate-scale", "matrix", "nothing"}, k))
+                return Usage("--key-type takes move-rotate-scale, matrix or nothing");
+            c.keyType = k;
+        } else if (a == "--speed") {
+            const auto v = value("--speed");
+            int n = 0;
+            if (!v || !ParseDialogInteger(*v, n)) return Usage("--speed needs an integer");
+            c.speed = *v;
+        } else if (a == "--texture-quality") {
+            const auto v = value("--texture-quality");
+            int k = 0;
+            if (!v || !oneOf(*v, {"normal", "high"}, k)) return Usage("--texture-quality takes normal or high");
+            c.textureQuality = k;
+        } else if (a == "--uv" || a == "--no-uv") {
+            c.useUV = a == "--uv";
+        } else if (a == "--scale") {
+            const auto v = value("--scale");
+            float f = 0;
+            if (!v || !ParseDialogFloat(*v, f)) return Usage("--scale needs a number");
+            c.scale = *v;
+        } else if (a == "--flash") {
+            const auto v = value("--flash");
+            int k = 0;
+            if (!v || !oneOf(*v, {"cs4", "flex"}, k)) return Usage("--flash takes cs4 or flex");
+            c.flash = k;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage("unknown option " + a + " for export");
+        } else {
+            files.push_back(Absolute(a));
+        }
+    }
+    if (files.empty()) return Usage("export needs at least one file");
+    if (!out) return Usage("export needs -o OUT");
+    if (!formatName) return Usage("export needs --format FORMAT (see formats)");
+    const ExportFormat* format = FindExportFormatByName(*formatName);
+    if (!format) return Usage("unknown format " + *formatName + " (see formats)");
+
+    // Only what the format's options dialog lets the user change.
+    ExportOptions* record = RunExportOptions(format->typeIndex);
+    const CDlgSave offered(format->title, *record);
+    const std::string f = format->name;
+    if (c.keyType && !offered.KeyTypeEnabled(*c.keyType))
+        return Usage("--key-type " + KeyTypeName(*c.keyType) + " is not offered for " + f + " (it offers " +
+                     KeyTypesOffered(offered) + ")");
+    if (c.speed && offered.SpeedReadOnly()) return Usage("the speed of " + f + " is fixed");
+    if (c.textureQuality && !offered.TextureQualityEnabled()) return Usage("the texture quality of " + f + " is fixed");
+    if (c.useUV && !offered.UVEnabled())
+        return Usage("texture coordinates are always " + std::string(offered.useUV ? "on" : "off") + " for " + f);
+    if (c.flash && !offered.FlashEnabled()) return Usage("--flash applies to the ActionScript formats only");
+    if (!ExportWriterAvailable(format->typeIndex)) return Fail(f, "not yet available");
+
+    CQuorvane& scene = TheScene();
+    scene.host = &host;
+    int importResult = 0;
+    if (int rc = LoadAll(scene, files, importResult)) return rc;
+    // Save As brings every in-between frame up to date before any writer runs.
+    scene.DeriveAll();
+    const std::string target = Absolute(*out);
+    switch (ExportWithOptionsDialog(scene, host, format->typeIndex, target)) {
+        case ExportStatus::kWritten: return 0;
+        case ExportStatus::kFailed: return Fail(*out, LastExportError().empty() ? format->failure : LastExportError());
+        case ExportStatus::kNotAvailable: return Fail(f, "not yet available");
+        case ExportStatus::kCancelled: return Fail(*out, "the export options were refused; nothing was written");
+    }
+    return 1;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv);
@@ -710,6 +875,11 @@ int Main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (cmd == "formats") {
+        if (args.size() > 1) return Usage("formats takes no arguments");
+        return Formats();
+    }
+    if (cmd == "export") return ExportCommand(args);
     if (cmd != "info" && cmd != "dump" && cmd != "convert" && cmd != "run") return Usage("unknown command " + cmd);
     std::vector<std::string> files;
     std::optional<std::string> out;

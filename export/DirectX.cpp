@@ -7,6 +7,7 @@
 #include "export/Common.h"
 #include "export/Writers.h"
 #include "scene/Scene.h"
+#include "scene/Text.h"
 
 namespace {
 
@@ -304,20 +305,34 @@ private:
     float s_;
 };
 
-// The format's strings and names have no escape for a double quote; refuse such a name before
-// anything is written.
-bool RefuseQuotedNames(const CQuorvane& scene, int keyType) {
-    for (const CModel& m : scene.models)
-        if (HasDoubleQuote(m.name)) {
-            SetExportError("the model name " + m.name + " holds a double quote, which a .x file cannot carry");
-            return true;
+// What a .x reader cannot take back: its names end at a blank or at any of { } ; , (also when
+// that byte is the second half of a double-byte character, as in some CP932 names), and its
+// strings end at the next double quote, with no escape for either. Such a name is refused
+// before anything is written, so no file comes out that no reader could take apart.
+bool NameBreaksX(std::string_view name) {
+    if (name.empty()) return true;
+    for (const char c : name)
+        switch (c) {
+            case ' ': case '\t': case '\r': case '\n': case '\v': case '\f':
+            case '{': case '}': case ';': case ',': case '"':
+                return true;
+            default: break;
         }
+    return false;
+}
+
+bool Refuse(const std::string& what, const std::string& name, const char* why) {
+    SetExportError(what + " \"" + ToUtf8(name) + "\" " + why);
+    return true;
+}
+
+bool RefuseUnwritableNames(const CQuorvane& scene, int keyType) {
+    constexpr const char* kName = "cannot be a .x frame name (it is empty or holds a blank, a double quote or one of { } ; ,)";
+    for (const CModel& m : scene.models)
+        if (NameBreaksX(m.name)) return Refuse("the model name", m.name, kName);
     if (keyType == 0)
         for (const std::string& a : scene.animationNames)
-            if (HasDoubleQuote(a)) {
-                SetExportError("the animation name " + a + " holds a double quote, which a .x file cannot carry");
-                return true;
-            }
+            if (!a.empty() && NameBreaksX(a)) return Refuse("the animation name", a, kName);
     // Only the textures of materials some face uses get written.
     std::vector<const CMaterial*> quoted;
     for (const CMaterial& mat : scene.materials)
@@ -326,11 +341,9 @@ bool RefuseQuotedNames(const CQuorvane& scene, int keyType) {
     for (const CModel& m : scene.models)
         for (const CFace& f : m.faces)
             for (const CMaterial* mat : quoted)
-                if (f.material == mat->id) {
-                    SetExportError("the texture file name " + mat->texture + " of material " + mat->name +
-                                   " holds a double quote, which a .x file cannot carry");
-                    return true;
-                }
+                if (f.material == mat->id)
+                    return Refuse("the texture file name", mat->texture,
+                                  ("of material \"" + ToUtf8(mat->name) + "\" holds a double quote, which a .x string cannot carry").c_str());
     return false;
 }
 
@@ -339,7 +352,7 @@ bool RefuseQuotedNames(const CQuorvane& scene, int keyType) {
 bool ExportX(CQuorvane& scene, const std::string& path, int keyType, int textureQuality, int useUV, int speed,
              float scaleFactor) {
     for (CModel& m : scene.models) UpdateVertexNormals(m);
-    if (RefuseQuotedNames(scene, keyType)) return false;
+    if (RefuseUnwritableNames(scene, keyType)) return false;
     TextWriter out;
     if (!out.Open(path)) return false;
     XWriter(scene, out, keyType, textureQuality, useUV, speed, scaleFactor).Write();

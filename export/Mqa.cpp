@@ -5,6 +5,7 @@
 #include "export/Common.h"
 #include "export/Writers.h"
 #include "scene/Scene.h"
+#include "scene/Text.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void AnimationWorlds(CQuorvane& scene, size_t k, float s, std::vector<std::vecto
 }
 
 bool Refuse(const std::string& what, const std::string& name) {
-    SetExportError("the " + what + " " + name + " holds a double quote, which a Metasequoia file cannot carry");
+    SetExportError("the " + what + " \"" + ToUtf8(name) + "\" holds a double quote, which a Metasequoia file cannot carry");
     return true;
 }
 

@@ -13,6 +13,7 @@
 class CDlgKeyFrame;
 class CDlgInsert;
 class CDlgDelete;
+class CDlgSave;
 
 // The answer to a Yes/No/Cancel question.
 enum class Answer { kYes, kNo, kCancel };
@@ -43,6 +44,11 @@ public:
     virtual bool RunKeyFrameDialog(CDlgKeyFrame& dialog) = 0;
     virtual bool RunInsertDialog(CDlgInsert& dialog) = 0;
     virtual bool RunDeleteDialog(CDlgDelete& dialog) = 0;
+    // The export options dialog (export/DlgSave.h): it opens with the dialog object's values and
+    // control states; on OK the chosen values go through its Exchange, which may keep it open,
+    // and true is returned; Cancel returns false. Writing back into the options record is the
+    // caller's step.
+    virtual bool RunExportOptionsDialog(CDlgSave& dialog) = 0;
     // The colour chooser, fully open, starting at `color` (0x00BBGGRR); on OK the chosen colour
     // is left in `color` and true returned.
     virtual bool ChooseColor(uint32_t& color) = 0;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/DlgSave.h"
 #include "scene/Document.h"
 #include "scene/Panes.h"
 #include "scene/ProjectFile.h"
@@ -59,6 +60,11 @@ public:
     bool RunKeyFrameDialog(CDlgKeyFrame& d) override { return Dialog(d, d.frame, d.choice); }
     bool RunInsertDialog(CDlgInsert& d) override { return Dialog(d, d.after, d.count); }
     bool RunDeleteDialog(CDlgDelete& d) override { return Dialog(d, d.start, d.end); }
+    // The export options dialog: recorded, then OK with the values it opened with.
+    bool RunExportOptionsDialog(CDlgSave& d) override {
+        exportDialogs.push_back(d.Title());
+        return true;
+    }
     bool ChooseColor(uint32_t& c) override {
         colorStarts.push_back(c);
         if (colors.empty()) return false;
@@ -81,6 +87,7 @@ public:
     std::vector<std::array<int, 2>> opened;
     std::vector<uint32_t> colorStarts;
     std::vector<std::string> recent;
+    std::vector<std::string> exportDialogs;
 
     size_t Asked() const { return questions.size() + fileRequests.size() + opened.size() + colorStarts.size(); }
 };

@@ -1,0 +1,93 @@
+#include "export/Dispatch.h"
+
+#include <array>
+
+#include "export/DlgSave.h"
+#include "export/Writers.h"
+#include "scene/DocHost.h"
+#include "scene/Document.h"
+#include "scene/Scene.h"
+
+namespace {
+
+constexpr std::array<ExportFormat, 12> kFormats = {{
+    {2, "mqa", "mqa", "Metasequoia Animation file(*.mqa)", 61225, "Export to MQA Format", 61226,
+     "Failed to export to MQA file"},
+    {3, "as", "as", "ActionScript file(*.as)", 147, "ActionScriptフォーマットで保存", 148,
+     "ActionScriptファイルへの書き出しに失敗しました。"},
+    {4, "dae", "dae", "Collada file(*.dae)", 140, "Export to COLLADA Format", 141, "Failed to export to dae file"},
+    {5, "x", "x", "DirectX file(*.x)", 61209, "Export to X Format", 61210, "Failed to export to X file"},
+    {6, "bac", "bac", "i-appli file(*.bac)", 145, "Bacフォーマットで保存", 146, "Bacファイルへの書き出しに失敗しました。"},
+    {7, "java", "java", "Java file(*.java)", 149, "Export to Java Format", 150, "Failed to export Java file"},
+    {8, "js", "js", "WebGL file(*.js)", 151, "Export to WebGL JS Format", 152, "Failed to export to JS file"},
+    {9, "stage3d", "as", "Stage3D file(*.as)", 61227, "Export to Molehill AS Format", 154,
+     "Failed to export to Molehill AS file"},
+    {10, "marevo3d", "java", "Marevo3D file(*.java)", 155, "Export to Marevo3D java Format", 156,
+     "Failed to export to Marevo3D java File"},
+    {11, "fbx", "fbx", "FBX file(*.fbx)", 157, "FBXフォーマットで保存", 158, "FBXファイルへの書き出しに失敗しました。"},
+    {12, "trba", "trba", "TarvioBoneAnimation file(*.trba)", 159, "Export to TRBA Format", 160,
+     "Failed to export to TRBA file"},
+    {13, "webgpu", "js", "WebGPU file(*.js)", 161, "Export to WebGPU JavaScript Format", 162,
+     "Failed to export WebGPU JavaScript file"},
+}};
+
+}  // namespace
+
+std::span<const ExportFormat> ExportFormats() { return kFormats; }
+
+const ExportFormat* FindExportFormat(int typeIndex) {
+    for (const ExportFormat& f : kFormats)
+        if (f.typeIndex == typeIndex) return &f;
+    return nullptr;
+}
+
+const ExportFormat* FindExportFormatByName(std::string_view name) {
+    for (const ExportFormat& f : kFormats)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+bool ExportWriterAvailable(int typeIndex) {
+    switch (typeIndex) {
+        case 2:
+        case 4:
+        case 5:
+        case 11: return true;
+        default: return false;
+    }
+}
+
+ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string& path, const ExportOptions& o) {
+    if (!ExportWriterAvailable(typeIndex)) return ExportStatus::kNotAvailable;
+    SetExportError("");
+    bool ok = false;
+    switch (typeIndex) {
+        case 2: ok = ExportMqa(scene, path, o.useUV, o.scaleFactor); break;
+        case 4: ok = ExportCollada(scene, path, o.keyType, o.textureQuality, o.useUV, o.scaleFactor); break;
+        case 5: ok = ExportX(scene, path, o.keyType, o.textureQuality, o.useUV, o.speed, o.scaleFactor); break;
+        case 11: ok = ExportFbx(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
+        default: return ExportStatus::kNotAvailable;
+    }
+    return ok ? ExportStatus::kWritten : ExportStatus::kFailed;
+}
+
+ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path) {
+    const ExportFormat* format = FindExportFormat(typeIndex);
+    ExportOptions* record = RunExportOptions(typeIndex);
+    if (!format || !record) return ExportStatus::kNotAvailable;
+    CDlgSave dialog(format->title, *record);
+    if (!host.RunExportOptionsDialog(dialog)) return ExportStatus::kCancelled;
+    dialog.Commit();
+    const ExportStatus status = CallExportWriter(scene, typeIndex, path, *record);
+    if (status == ExportStatus::kFailed) host.ShowMessage(format->failureId, format->failure);
+    if (status == ExportStatus::kNotAvailable) host.ShowMessage(kMsgFixedText, kTextExportNotAvailable);
+    return status;
+}
+
+void DocumentExportHandler(CMotionDoc& doc, int typeIndex, const std::string& path) {
+    // The document has derived the frames and marks itself modified afterwards, whatever
+    // happened here.
+    ExportWithOptionsDialog(doc.Scene(), doc.Host(), typeIndex, path);
+}
+
+void InstallExportHandler(CMotionDoc& doc) { doc.SetExportHandler(DocumentExportHandler); }

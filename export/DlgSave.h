@@ -1,0 +1,67 @@
+// The export options dialog as values: what it shows, which of its controls the format's mode
+// fields leave open, and what OK writes back into the format's options record. The desktop
+// program draws it with Qt; the command line fills it from its options.
+#pragma once
+
+#include <string>
+
+#include "export/Common.h"
+
+class CHost;
+
+// The framework's message for an edit box that should hold a number.
+inline constexpr int kMsgEnterNumber = 61713;
+inline constexpr const char* kTextEnterNumber = "Please enter a number.";
+
+class CDlgSave {
+public:
+    // Copies every field of `record`; the Flash fields are truncated to integers.
+    CDlgSave(std::string title, ExportOptions& record);
+
+    // The caption: the format's title string.
+    const std::string& Title() const { return title_; }
+
+    // --- control states on opening ---
+    // The key-kind radios: 0 Move/Rotate/Scale, 1 Matrix, 2 Nothing.
+    bool KeyTypeEnabled(int kind) const;
+    // A speed of 0 on opening makes the speed edit read-only.
+    bool SpeedReadOnly() const { return speedReadOnly_; }
+    bool TextureQualityEnabled() const { return textureQualityMode != -1; }
+    bool UVEnabled() const { return uvMode != -1; }
+    bool FlashEnabled() const { return flashEnabled != 0; }
+
+    // The edit texts as the dialog shows them: the speed as a decimal integer, the factor with
+    // six significant digits.
+    std::string SpeedText() const;
+    std::string ScaleText() const;
+
+    // OK: the chosen radios and check box and the texts of the two edits. An edit that does not
+    // hold its kind of number shows the framework's message and keeps the dialog open (false,
+    // nothing taken over); otherwise the values become the dialog's.
+    bool Exchange(CHost& host, int keyKind, const std::string& speedText, int quality, bool uv,
+                  const std::string& scaleText, int flash);
+    // After OK: the dialog's values go back into the record (the Flash target as a float);
+    // the mode fields are never written. Cancel simply does not call this.
+    void Commit();
+
+    // The dialog's values.
+    int keyType;
+    int keyTypeMode;
+    int speed;
+    int textureQuality;
+    int textureQualityMode;
+    int useUV;
+    int uvMode;
+    float scaleFactor;
+    int flashTarget;
+    int flashEnabled;
+
+private:
+    std::string title_;
+    ExportOptions& record_;
+    bool speedReadOnly_;
+};
+
+// The factor box: blanks, a decimal number ("." as the point whatever the locale), blanks. False
+// for anything else and for a value beyond the float range.
+bool ParseDialogFloat(const std::string& text, float& value);
