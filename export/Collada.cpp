@@ -3,11 +3,15 @@
 // world matrices per frame inside flat nodes (key type 1, an extension some engines read), or
 // flat nodes without animation (key type 2).
 //
-// Scene names become ids, sids and symbols. Where a name is not an XML NCName (many are not:
-// '▼', '(', ':' and full-width Latin letters are common in model names) the document would
-// fail the schema, so such a name gets a stand-in derived from it; a valid name is used as it
-// is. Every id made from a name is also kept unique across the document. Text and attribute
-// values that are not ids are escaped.
+// Key types 0 and 2 give documents that pass the COLLADA 1.4.1 schema, which strict readers
+// insist on. Scene names become ids, names, sids and symbols, all of which the schema wants as
+// NCNames; many model names are not ('▼', '(', ':' and full-width Latin letters are common),
+// so such a name gets a stand-in derived from it, while a valid name is used as it is, and
+// every id made from a name is kept unique. Libraries that would be empty are left out, as is
+// a visual scene without nodes. Key type 1 carries the per-node matrix extension that engines
+// read and cannot pass the schema anyway, so it stays in the form those engines know: names as
+// they are, the date with slashes, every library written. Text and attribute values are
+// escaped in all three.
 #include "export/Collada.h"
 
 #include <algorithm>
@@ -33,12 +37,12 @@ bool LibraryLocalTime(std::tm& out) {
 
 ColladaClock gClock = &LibraryLocalTime;
 
-// The schema's xs:dateTime form; "" when there is no time to give.
-std::string DocumentTime() {
+// The schema's xs:dateTime form, or the engines' slashed form; "" when there is no time.
+std::string DocumentTime(bool schemaForm) {
     std::tm t{};
     if (!gClock(t)) return {};
     char buf[64];
-    const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &t);
+    const size_t n = std::strftime(buf, sizeof buf, schemaForm ? "%Y-%m-%dT%H:%M:%S" : "%Y/%m/%d %H:%M:%S", &t);
     return std::string(buf, n);
 }
 
@@ -287,7 +291,17 @@ void IdsOf(Kind kind, const std::string& t, std::vector<std::string>& ids) {
     }
 }
 
-Tokens AssignTokens(const CQuorvane& scene, const std::string& title) {
+// The names as they are (escaped), for the engines' form of the document.
+Tokens PlainTokens(const CQuorvane& scene, const std::string& title) {
+    Tokens tok;
+    tok.sceneName = Escaped(title);
+    for (const CModel& m : scene.models) tok.models.push_back(Escaped(ToUtf8(m.name)));
+    for (const CMaterial& m : scene.materials) tok.materials.push_back(Escaped(ToUtf8(m.name)));
+    for (const std::string& k : scene.animationNames) tok.animations.push_back(Escaped(ToUtf8(k)));
+    return tok;
+}
+
+Tokens SchemaTokens(const CQuorvane& scene, const std::string& title) {
     Tokens tok;
     tok.sceneName = XmlNcNameStandIn(title);
     struct Item {
@@ -300,10 +314,11 @@ Tokens AssignTokens(const CQuorvane& scene, const std::string& title) {
     tok.materials.resize(scene.materials.size());
     tok.models.resize(scene.models.size());
     tok.animations.resize(scene.animationNames.size());
-    for (size_t i = 0; i < scene.materials.size(); ++i)
-        items.push_back({Kind::kMaterial, &tok.materials[i], ToUtf8(scene.materials[i].name), false});
+    // Models before materials: node names are what readers show most.
     for (size_t i = 0; i < scene.models.size(); ++i)
         items.push_back({Kind::kModel, &tok.models[i], ToUtf8(scene.models[i].name), false});
+    for (size_t i = 0; i < scene.materials.size(); ++i)
+        items.push_back({Kind::kMaterial, &tok.materials[i], ToUtf8(scene.materials[i].name), false});
     for (size_t i = 0; i < scene.animationNames.size(); ++i)
         items.push_back({Kind::kAnimation, &tok.animations[i], ToUtf8(scene.animationNames[i]), false});
     for (Item& it : items) it.valid = IsXmlNcName(it.utf8);
@@ -334,8 +349,8 @@ Tokens AssignTokens(const CQuorvane& scene, const std::string& title) {
 
 bool Textured(const CMaterial& m) { return !m.texture.empty(); }
 
-void WriteAsset(TextWriter& w) {
-    const std::string now = DocumentTime();
+void WriteAsset(TextWriter& w, bool strict) {
+    const std::string now = DocumentTime(strict);
     w << "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
       << "\t<asset>\n"
       << "\t\t<contributor>\n"
@@ -357,7 +372,7 @@ void WriteColorLine(TextWriter& w, float f) {
     w.Fixed(f) << " 1</color>\n";
 }
 
-void WriteEffect(TextWriter& w, const CMaterial& m, const std::string& t, int useUV) {
+void WriteEffect(TextWriter& w, const CMaterial& m, const std::string& t, int useUV, bool strict) {
     w << "\t\t<effect id=\"" << t << "-fx\">\n"
       << "\t\t\t<profile_COMMON>\n"
       << "\t\t\t<newparam sid=\"Surface_" << t << "\">\n"
@@ -370,8 +385,8 @@ void WriteEffect(TextWriter& w, const CMaterial& m, const std::string& t, int us
       << "\t\t\t<sampler2D>\n"
       << "\t\t\t<source>Surface_" << t << "</source>\n"
       << "\t\t\t<minfilter>LINEAR_MIPMAP_LINEAR</minfilter>\n"
-      // The schema's name for the magnification filter.
-      << "\t\t\t<magfilter>LINEAR</magfilter>\n"
+      // magfilter is the schema's name; the engines' form keeps the name they were given.
+      << (strict ? "\t\t\t<magfilter>LINEAR</magfilter>\n" : "\t\t\t<maxfilter>LINEAR</maxfilter>\n")
       << "\t\t\t</sampler2D>\n"
       << "\t\t\t</newparam>\n"
       << "\t\t\t\t<technique sid=\"common\">\n"
@@ -686,14 +701,14 @@ void WriteAnimationClips(TextWriter& w, const Tokens& tok, const std::vector<lon
 }
 
 void WriteMaterialBinding(TextWriter& w, const CQuorvane& scene, const CModel& model, const std::string& M,
-                          const Tokens& tok) {
+                          const Tokens& tok, bool strict) {
     const size_t materialCount = scene.materials.size();
     std::vector<char> used(materialCount, 0);
     for (const CFace& f : model.faces)
         if (f.material >= 0 && static_cast<size_t>(f.material) < materialCount) used[f.material] = 1;
     w << "\t\t\t\t<instance_geometry url=\"#" << M << "-lib\">\n";
     // A binding must name at least one material; a model that uses none has no binding.
-    if (std::find(used.begin(), used.end(), 1) != used.end()) {
+    if (!strict || std::find(used.begin(), used.end(), 1) != used.end()) {
         w << "\t\t\t\t\t<bind_material>\n"
           << "\t\t\t\t\t\t<technique_common>\n";
         for (size_t j = 0; j < materialCount; ++j) {
@@ -737,7 +752,7 @@ void WriteNodeHierarchy(TextWriter& w, const CQuorvane& scene, const Tokens& tok
             w.Fixed(-p.x * s) << " ";
             w.Fixed(-p.y * s) << " ";
             w.Fixed(-p.z * s) << "</translate>\n";
-            WriteMaterialBinding(w, scene, model, M, tok);
+            WriteMaterialBinding(w, scene, model, M, tok, true);
         } else if (e.op == kOpLeave) {
             if (open.empty()) continue;
             if (open.back()) w << "\t\t\t</node>\n";
@@ -804,7 +819,7 @@ public:
                 }
                 w << "\t\t\t\t<animation id=\"";
                 w.Int(static_cast<long long>(k));
-                if (i == 0) w << "\" name=\"" << Escaped(scene_.animationNames[k]);
+                if (i == 0) w << "\" name=\"" << Escaped(ToUtf8(scene_.animationNames[k]));
                 w << "\">";
                 for (int c = 0; c < 3; ++c) {
                     for (int r = 0; r < 4; ++r) {
@@ -864,7 +879,7 @@ void WriteFlatNodes(TextWriter& w, CQuorvane& scene, const Tokens& tok, int keyT
           << "\t\t\t\t<rotate sid=\"RotZ\">0 0 1 0</rotate>\n"
           << "\t\t\t\t<rotate sid=\"RotY\">0 1 0 0</rotate>\n"
           << "\t\t\t\t<rotate sid=\"RotX\">1 0 0 0</rotate>\n";
-        WriteMaterialBinding(w, scene, model, M, tok);
+        WriteMaterialBinding(w, scene, model, M, tok, keyType != 1);
         w << "\t\t\t</node>\n";
     }
 }
@@ -877,13 +892,16 @@ bool ExportCollada(CQuorvane& scene, const std::string& path, int keyType, int t
     TextWriter w;
     if (!w.Open(path)) return false;
     const float s = scaleFactor;
-    const Tokens tok = AssignTokens(scene, PathTitle(path));
+    const bool strict = keyType != 1;
+    const Tokens tok = strict ? SchemaTokens(scene, PathTitle(path)) : PlainTokens(scene, PathTitle(path));
 
-    WriteAsset(w);
+    WriteAsset(w, strict);
 
-    // Libraries that would be empty are left out: the schema wants at least one entry in each.
+    // In the schema's form, libraries that would be empty are left out: the schema wants at
+    // least one entry in each.
     const std::vector<CMaterial>& materials = scene.materials;
-    if (useUV != 0 && std::any_of(materials.begin(), materials.end(), Textured)) {
+    const bool anyTexture = std::any_of(materials.begin(), materials.end(), Textured);
+    if (useUV != 0 && (anyTexture || !strict)) {
         w << "\t<library_images>\n";
         for (size_t j = 0; j < materials.size(); ++j) {
             if (!Textured(materials[j])) continue;
@@ -894,7 +912,7 @@ bool ExportCollada(CQuorvane& scene, const std::string& path, int keyType, int t
         }
         w << "\t</library_images>\n";
     }
-    if (!materials.empty()) {
+    if (!materials.empty() || !strict) {
         w << "\t<library_materials>\n";
         for (size_t j = 0; j < materials.size(); ++j) {
             const std::string& T = tok.materials[j];
@@ -904,10 +922,10 @@ bool ExportCollada(CQuorvane& scene, const std::string& path, int keyType, int t
         }
         w << "\t</library_materials>\n";
         w << "\t<library_effects>\n";
-        for (size_t j = 0; j < materials.size(); ++j) WriteEffect(w, materials[j], tok.materials[j], useUV);
+        for (size_t j = 0; j < materials.size(); ++j) WriteEffect(w, materials[j], tok.materials[j], useUV, strict);
         w << "\t</library_effects>\n";
     }
-    if (!scene.models.empty()) {
+    if (!scene.models.empty() || !strict) {
         w << "\t<library_geometries>\n";
         for (size_t m = 0; m < scene.models.size(); ++m)
             WriteGeometry(w, scene, scene.models[m], tok.models[m], tok, keyType, useUV, s);
@@ -920,7 +938,8 @@ bool ExportCollada(CQuorvane& scene, const std::string& path, int keyType, int t
         WriteAnimationClips(w, tok, lengths);
     }
 
-    // A visual scene needs a node; without one it is left out, and the scene element with it.
+    // A visual scene needs a node; without one the schema's form leaves it out, and the scene
+    // element with it.
     bool anyNode;
     if (keyType == 0) {
         anyNode = std::any_of(scene.traversalList.begin(), scene.traversalList.end(),
@@ -928,7 +947,7 @@ bool ExportCollada(CQuorvane& scene, const std::string& path, int keyType, int t
     } else {
         anyNode = !scene.models.empty();
     }
-    if (anyNode) {
+    if (anyNode || !strict) {
         w << "\t<library_visual_scenes>\n"
           << "\t\t<visual_scene id=\"VisualSceneNode\" name=\"" << tok.sceneName << "\">\n";
         if (keyType == 0)
