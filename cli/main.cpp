@@ -843,7 +843,7 @@ int ExportCommand(const std::vector<std::string>& args) {
     int importResult = 0;
     if (int rc = LoadAll(scene, files, importResult)) return rc;
     // Save As brings every in-between frame up to date before any writer runs.
-    scene.DeriveAll();
+    PrepareForExport(scene);
     const std::string target = Absolute(*out);
     switch (ExportWithOptionsDialog(scene, host, format->typeIndex, target)) {
         case ExportStatus::kWritten: return 0;

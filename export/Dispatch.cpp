@@ -47,6 +47,12 @@ const ExportFormat* FindExportFormatByName(std::string_view name) {
     return nullptr;
 }
 
+void PrepareForExport(CQuorvane& scene) {
+    scene.DeriveAll();
+    if (!scene.device)
+        for (CModel& m : scene.models) m.ComputeCornerNormals();
+}
+
 bool ExportWriterAvailable(int typeIndex) {
     switch (typeIndex) {
         case 2:

@@ -39,6 +39,11 @@ enum class ExportStatus {
     kCancelled,     // the options dialog was cancelled
 };
 
+// Save As's first step for a scene without a renderer: every model's frames re-derived, and
+// the corner normals worked out, which the renderer otherwise keeps current as it builds a
+// model's geometry and which the writers read.
+void PrepareForExport(CQuorvane& scene);
+
 // Whether this build has a writer for the type.
 bool ExportWriterAvailable(int typeIndex);
 // Calls the type's writer with the options that its format takes, as they are; the frames
