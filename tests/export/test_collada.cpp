@@ -322,6 +322,10 @@ struct Tools {
     std::string xmllint, validator, assimp;
     Tools() {
         xmllint = FindTool("xmllint");
+        if (!xmllint.empty() && !fs::exists(ColladaSchemaDir() / "collada_schema_1_4_1.xsd")) {
+            std::printf("the COLLADA schema is not in %s: schema checks skipped\n", ColladaSchemaDir().c_str());
+            xmllint.clear();
+        }
         validator = FindTool("DAEValidator", {"/usr/lib/opencollada/DAEValidator"});
         assimp = FindTool("assimp");
     }
