@@ -15,7 +15,6 @@
 #include "export/Collada.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -260,8 +259,10 @@ constexpr const char* kAnimationWord = "Animation";
 constexpr const char* kChannelNames[5] = {"Translate", "RotX.ANGLE", "RotY.ANGLE", "RotZ.ANGLE", "Scale"};
 constexpr const char* kChannelTargets[5] = {"Translation", "RotX.ANGLE", "RotY.ANGLE", "RotZ.ANGLE", "Scaling"};
 
-// What each scene name is written as: itself when it is an NCName, else its stand-in; with a
-// "_2", "_3", ... suffix when an id made from it would repeat one made from another name.
+// What each scene name is written as wherever it makes an id, a name, a sid or a symbol. In
+// the schema's form: the name itself when it is an NCName, else its stand-in, with a "_2",
+// "_3", ... suffix when an id made from it would repeat one made from another name. In the
+// engines' form: the name itself, escaped.
 struct Tokens {
     std::vector<std::string> models, materials, animations;
     std::string sceneName;
