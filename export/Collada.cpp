@@ -458,8 +458,9 @@ void WriteGeometry(TextWriter& w, const CQuorvane& scene, const CModel& model, c
     const std::vector<CMaterial>& materials = scene.materials;
     const int materialCount = static_cast<int>(materials.size());
     // The triangulated copy: the model's vertices and adjacency records with the split faces.
-    // Its vertex normals are summed over the copy's face list, as every writer of this format
-    // has done.
+    // The adjacency numbers the model's own faces, so the vertex normals are summed over those:
+    // looked up in the split list, the numbers would land on other faces once a quadrilateral
+    // has been split.
     CModel copy;
     copy.faces = TriangulatedFaces(model);
     copy.vertexInfo = model.vertexInfo;
@@ -487,7 +488,7 @@ void WriteGeometry(TextWriter& w, const CQuorvane& scene, const CModel& model, c
     }
     WriteVectorSourceEnd(w, M + "-lib-positions-array", V);
 
-    UpdateVertexNormals(copy);
+    UpdateVertexNormals(copy.vertexInfo, model);
     const long long R = static_cast<long long>(copy.vertexInfo.size());
     w << "\t\t\t\t<source id=\"" << M << "-lib-normals\" name=\"normal\">\n"
       << "\t\t\t\t\t<float_array id=\"" << M << "-lib-normals-array\" count=\"";

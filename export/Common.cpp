@@ -65,7 +65,9 @@ ExportOptions* RunExportOptions(int typeIndex) {
 // Text output
 
 namespace {
-constexpr size_t kFlushAt = 1 << 20;
+// One buffer of 1 MiB, plus room for the longest single number, so a number is always
+// formatted straight into it.
+constexpr size_t kBufferSize = (size_t(1) << 20) + 512;
 thread_local std::string lastError;
 
 bool Fail(std::string* error, const std::string& path, const std::string& why) {
@@ -114,8 +116,8 @@ bool TextWriter::Open(const std::string& path, std::string* error) {
         return Fail(error, path, why);
     }
     temp_ = pattern;
-    buffer_.clear();
-    buffer_.reserve(kFlushAt + 4096);
+    buffer_.resize(kBufferSize);
+    used_ = 0;
     written_ = 0;
     failed_ = false;
     errno_ = 0;
@@ -123,12 +125,25 @@ bool TextWriter::Open(const std::string& path, std::string* error) {
 }
 
 void TextWriter::Flush() {
-    if (buffer_.empty()) return;
-    if (file_ && !failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (used_ == 0) return;
+    if (file_ && !failed_ && std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
         failed_ = true;
         errno_ = errno ? errno : EIO;
     }
-    buffer_.clear();
+    written_ += used_;
+    used_ = 0;
+}
+
+void TextWriter::Put(const char* p, size_t n) {
+    if (buffer_.empty()) buffer_.resize(kBufferSize);  // text before Open still counts
+    while (n > 0) {
+        if (used_ == buffer_.size()) Flush();
+        const size_t k = std::min(n, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, p, k);
+        used_ += k;
+        p += k;
+        n -= k;
+    }
 }
 
 bool TextWriter::Close(std::string* error) {
@@ -157,29 +172,37 @@ bool TextWriter::Close(std::string* error) {
 }
 
 TextWriter& TextWriter::Text(std::string_view s) {
-    const size_t before = buffer_.size();
+    // Most pieces are a few bytes of layout: copied byte by byte with the line ends widened,
+    // when the buffer surely has room for them even if every byte were a line end.
+    if (s.size() <= 64 && used_ + 2 * s.size() <= buffer_.size()) {
+        char* out = buffer_.data() + used_;
+        char* const start = out;
+        for (const char c : s) {
+            if (c == '\n') *out++ = '\r';
+            *out++ = c;
+        }
+        used_ += static_cast<size_t>(out - start);
+        return *this;
+    }
     while (!s.empty()) {
         const void* nl = std::memchr(s.data(), '\n', s.size());
         if (!nl) {
-            buffer_.append(s);
+            Put(s.data(), s.size());
             break;
         }
         const size_t n = static_cast<const char*>(nl) - s.data();
-        buffer_.append(s.data(), n);
-        buffer_.append("\r\n", 2);
+        Put(s.data(), n);
+        Put("\r\n", 2);
         s.remove_prefix(n + 1);
     }
-    written_ += buffer_.size() - before;
-    if (buffer_.size() >= kFlushAt) Flush();
     return *this;
 }
 
 TextWriter& TextWriter::Int(long long v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    buffer_.append(buf, r.ptr);
-    written_ += r.ptr - buf;
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (buffer_.empty()) buffer_.resize(kBufferSize);
+    char* p = Room(24);
+    const auto r = std::to_chars(p, p + 24, v);
+    used_ += static_cast<size_t>(r.ptr - p);
     return *this;
 }
 
@@ -203,12 +226,11 @@ size_t FixedChars(char* buf, size_t size, double v, int decimals) {
 }  // namespace
 
 TextWriter& TextWriter::Fixed(double v, int decimals) {
+    if (buffer_.empty()) buffer_.resize(kBufferSize);
     // Large enough for DBL_MAX in fixed notation with the decimals.
-    char buf[400];
-    const size_t n = FixedChars(buf, sizeof buf, v, decimals > 60 ? 60 : decimals);
-    buffer_.append(buf, n);
-    written_ += n;
-    if (buffer_.size() >= kFlushAt) Flush();
+    constexpr size_t kLongest = 400;
+    char* p = Room(kLongest);
+    used_ += FixedChars(p, kLongest, v, decimals > 60 ? 60 : decimals);
     return *this;
 }
 
@@ -259,14 +281,15 @@ std::string PathTitle(std::string_view path) {
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
-void UpdateVertexNormals(CModel& model) {
+void UpdateVertexNormals(std::vector<CVertex>& records, const CModel& model) {
     const size_t faceCount = model.faces.size();
-    for (size_t i = 0; i < model.vertexInfo.size(); ++i) {
-        CVertex& v = model.vertexInfo[i];
+    for (size_t i = 0; i < records.size() && i < model.vertexInfo.size(); ++i) {
+        CVertex& v = records[i];
         float x = 0, y = 0, z = 0;
         // A pool that does not hold the record's range (a model whose adjacency was never
         // built) contributes nothing rather than reading past its end.
-        if (static_cast<size_t>(v.first) + v.count <= model.vertexFacePool.size()) {
+        const CVertex& adjacency = model.vertexInfo[i];
+        if (static_cast<size_t>(adjacency.first) + adjacency.count <= model.vertexFacePool.size()) {
             for (const int f : model.VertexFaces(i)) {
                 if (f < 0 || static_cast<size_t>(f) >= faceCount) continue;
                 const CVector& n = model.faces[f].normal;
@@ -284,6 +307,8 @@ void UpdateVertexNormals(CModel& model) {
         }
     }
 }
+
+void UpdateVertexNormals(CModel& model) { UpdateVertexNormals(model.vertexInfo, model); }
 
 Matrix4 FrameRotationMatrix(const CVector& degrees) { return RotationMatrix(degrees); }
 

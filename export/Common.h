@@ -73,15 +73,22 @@ public:
     // "%g"-free helpers are deliberately absent: every format here uses fixed decimals.
 
     // The bytes written so far (tests and in-memory use).
-    size_t BytesWritten() const { return written_; }
+    size_t BytesWritten() const { return written_ + used_; }
 
 private:
     void Flush();
+    // Room for n more bytes in the buffer, flushing first when needed.
+    char* Room(size_t n) {
+        if (used_ + n > buffer_.size()) Flush();
+        return buffer_.data() + used_;
+    }
+    void Put(const char* p, size_t n);
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
-    std::string buffer_;
-    size_t written_ = 0;
+    std::vector<char> buffer_;
+    size_t used_ = 0;     // bytes in buffer_
+    size_t written_ = 0;  // bytes flushed from it
     bool failed_ = false;
     int errno_ = 0;  // of the first failed write
 };
@@ -109,6 +116,11 @@ std::string PathTitle(std::string_view path);
 // Each vertex record's normal: the normalised sum of the normals of the faces using it,
 // (0, 1, 0) when the sum is zero.
 void UpdateVertexNormals(CModel& model);
+// The same sums over `model`'s faces, written into `records` (one per vertex of `model`): for a
+// copy whose faces were rebuilt (split quadrilaterals), whose adjacency still numbers the
+// model's own faces.
+struct CVertex;
+void UpdateVertexNormals(std::vector<CVertex>& records, const CModel& model);
 
 // The rotation of a frame record (degrees) as a matrix: Rz * Rx * Ry.
 Matrix4 FrameRotationMatrix(const CVector& degrees);
