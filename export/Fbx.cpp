@@ -562,7 +562,7 @@ bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV
             if (!m.texture.empty()) ++X;
 
     w << "; FBX 7.1.0 project file\n"
-      << "; The FBX file format and its specification belong to their owner; this file only\n"
+      << "; The FBX file format and its documentation belong to their owner; this file only\n"
       << "; follows its published ASCII layout. Written by Tarvio Darudu.\n"
       << "; ----------------------------------------------------\n"
       << "\n";
