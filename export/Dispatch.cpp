@@ -47,10 +47,16 @@ const ExportFormat* FindExportFormatByName(std::string_view name) {
     return nullptr;
 }
 
-void PrepareForExport(CQuorvane& scene) {
-    scene.DeriveAll();
+namespace {
+void CornerNormalsWithoutRenderer(CQuorvane& scene) {
     if (!scene.device)
         for (CModel& m : scene.models) m.ComputeCornerNormals();
+}
+}  // namespace
+
+void PrepareForExport(CQuorvane& scene) {
+    scene.DeriveAll();
+    CornerNormalsWithoutRenderer(scene);
 }
 
 bool ExportWriterAvailable(int typeIndex) {
@@ -93,6 +99,7 @@ ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeI
 void DocumentExportHandler(CMotionDoc& doc, int typeIndex, const std::string& path) {
     // The document has derived the frames and marks itself modified afterwards, whatever
     // happened here.
+    CornerNormalsWithoutRenderer(doc.Scene());
     ExportWithOptionsDialog(doc.Scene(), doc.Host(), typeIndex, path);
 }
 
