@@ -154,16 +154,3 @@ struct CFace;
 // first three texture coordinates and (a, c, d) with those of a, c and d; both keep the
 // material and the face normal. Triangles are copied; faces of other corner counts dropped.
 std::vector<CFace> TriangulatedFaces(const CModel& model);
-
-// ---------------------------------------------------------------------------------------------
-// Generated source (ActionScript, Java, JavaScript)
-
-// The text between the quotes of a string literal holding the CP932 name `cp932`, for a
-// literal delimited by `quote`: a backslash, the quote and line breaks, tabs and other control
-// characters are escaped as all three languages read them; a double-byte character whose
-// second byte is that of a backslash is written as its \uXXXX escape. Any other text is
-// returned as it is, byte for byte.
-std::string SourceStringLiteralBody(std::string_view cp932, char quote = '"');
-// An ASCII identifier: a letter, '_' or '$', then letters, digits, '_' or '$'. Each language
-// still rules out its own keywords.
-bool IsPlainIdentifier(std::string_view s);
