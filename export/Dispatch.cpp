@@ -64,6 +64,7 @@ bool ExportWriterAvailable(int typeIndex) {
         case 2:
         case 4:
         case 5:
+        case 6:
         case 11: return true;
         default: return false;
     }
@@ -77,6 +78,7 @@ ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string
         case 2: ok = ExportMqa(scene, path, o.useUV, o.scaleFactor); break;
         case 4: ok = ExportCollada(scene, path, o.keyType, o.textureQuality, o.useUV, o.scaleFactor); break;
         case 5: ok = ExportX(scene, path, o.keyType, o.textureQuality, o.useUV, o.speed, o.scaleFactor); break;
+        case 6: ok = ExportBac(scene, path, o.keyType, o.scaleFactor); break;
         case 11: ok = ExportFbx(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         default: return ExportStatus::kNotAvailable;
     }

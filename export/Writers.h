@@ -19,3 +19,15 @@ bool ExportCollada(CQuorvane& scene, const std::string& path, int keyType, int t
 bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
 // Metasequoia animation (.mqa), type index 2.
 bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor);
+// i-appli figure (.bac) and, for keyType 0 with at least one model, its motion file (.tra),
+// type index 6.
+bool ExportBac(CQuorvane& scene, const std::string& path, int keyType, float scaleFactor);
+// The motion file's path for a figure path: the extension of its last component replaced by
+// ".tra", or ".tra" appended when that component has none.
+std::string MotionFilePath(const std::string& figurePath);
+// ActionScript 3 model class for the Flash engine (.as), type index 3; flashTarget 0 Flash
+// CS4, 1 Flex SDK.
+bool ExportActionScript(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor,
+                        int flashTarget);
+// TRBA bone animation (.trba), type index 12.
+bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor);
