@@ -65,7 +65,9 @@ bool ExportWriterAvailable(int typeIndex) {
         case 4:
         case 5:
         case 6:
-        case 11: return true;
+        case 8:
+        case 11:
+        case 13: return true;
         default: return false;
     }
 }
@@ -79,7 +81,9 @@ ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string
         case 4: ok = ExportCollada(scene, path, o.keyType, o.textureQuality, o.useUV, o.scaleFactor); break;
         case 5: ok = ExportX(scene, path, o.keyType, o.textureQuality, o.useUV, o.speed, o.scaleFactor); break;
         case 6: ok = ExportBac(scene, path, o.keyType, o.scaleFactor); break;
+        case 8: ok = ExportWebGL(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         case 11: ok = ExportFbx(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
+        case 13: ok = ExportWebGPU(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         default: return ExportStatus::kNotAvailable;
     }
     return ok ? ExportStatus::kWritten : ExportStatus::kFailed;

@@ -31,3 +31,7 @@ bool ExportActionScript(CQuorvane& scene, const std::string& path, int keyType, 
                         int flashTarget);
 // TRBA bone animation (.trba), type index 12.
 bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor);
+// WebGL JavaScript model class (.js), type index 8.
+bool ExportWebGL(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
+// WebGPU JavaScript model class (.js), type index 13.
+bool ExportWebGPU(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
