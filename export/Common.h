@@ -154,3 +154,10 @@ struct CFace;
 // first three texture coordinates and (a, c, d) with those of a, c and d; both keep the
 // material and the face normal. Triangles are copied; faces of other corner counts dropped.
 std::vector<CFace> TriangulatedFaces(const CModel& model);
+
+// ---------------------------------------------------------------------------------------------
+// Metasequoia documents
+
+// The fixed scene chunk and the material chunk (every material with its colour, factors and
+// the file name of its texture) that open the Metasequoia-based documents.
+void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene);

@@ -62,11 +62,13 @@ void PrepareForExport(CQuorvane& scene) {
 bool ExportWriterAvailable(int typeIndex) {
     switch (typeIndex) {
         case 2:
+        case 3:
         case 4:
         case 5:
         case 6:
         case 8:
         case 11:
+        case 12:
         case 13: return true;
         default: return false;
     }
@@ -78,11 +80,15 @@ ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string
     bool ok = false;
     switch (typeIndex) {
         case 2: ok = ExportMqa(scene, path, o.useUV, o.scaleFactor); break;
+        case 3:
+            ok = ExportActionScript(scene, path, o.keyType, o.useUV, o.scaleFactor, static_cast<int>(o.flashTarget));
+            break;
         case 4: ok = ExportCollada(scene, path, o.keyType, o.textureQuality, o.useUV, o.scaleFactor); break;
         case 5: ok = ExportX(scene, path, o.keyType, o.textureQuality, o.useUV, o.speed, o.scaleFactor); break;
         case 6: ok = ExportBac(scene, path, o.keyType, o.scaleFactor); break;
         case 8: ok = ExportWebGL(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         case 11: ok = ExportFbx(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
+        case 12: ok = ExportTrba(scene, path, o.useUV, o.scaleFactor); break;
         case 13: ok = ExportWebGPU(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         default: return ExportStatus::kNotAvailable;
     }

@@ -1,0 +1,123 @@
+// TRBA bone animation: one skinned mesh in the Metasequoia text layout. All models merge into
+// a single object whose vertices carry the number of the model they came from as their bone;
+// after the object, one BoneAnimation chunk per animation gives every bone's world matrix at
+// every frame. A Metasequoia reader skips those chunks and still finds the whole mesh.
+#include <string>
+
+#include "export/Common.h"
+#include "export/Writers.h"
+#include "export/engines/FrameMatrices.h"
+#include "scene/Scene.h"
+#include "scene/Text.h"
+
+namespace {
+
+bool Refuse(const std::string& what, const std::string& name) {
+    SetExportError("the " + what + " \"" + ToUtf8(name) + "\" holds a double quote, which a Metasequoia file cannot carry");
+    return true;
+}
+
+// Metasequoia's quoted strings end at the next double quote and have no escape for one. Only
+// the names written are checked: the object takes the first model's name alone.
+bool RefuseQuotedNames(const CQuorvane& scene) {
+    for (const CMaterial& mat : scene.materials) {
+        if (HasDoubleQuote(mat.name)) return Refuse("material name", mat.name);
+        if (HasDoubleQuote(PathFileName(mat.texture))) return Refuse("texture file name", mat.texture);
+    }
+    if (!scene.models.empty() && HasDoubleQuote(scene.models[0].name)) return Refuse("model name", scene.models[0].name);
+    for (const std::string& a : scene.animationNames)
+        if (HasDoubleQuote(a)) return Refuse("animation name", a);
+    return false;
+}
+
+// Releases the frame matrices however the writer leaves.
+struct FrameMatricesHeld {
+    CQuorvane& scene;
+    ~FrameMatricesHeld() { ReleaseFrameMatrices(scene); }
+};
+
+}  // namespace
+
+bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor) {
+    if (RefuseQuotedNames(scene)) return false;
+    TextWriter w;
+    if (!w.Open(path)) return false;
+    const float s = scaleFactor;
+
+    WriteMetasequoiaOpening(w, scene);
+
+    if (!scene.models.empty()) {
+        const CModel& first = scene.models[0];
+        w << "Object \"" << first.name << "\" {\n\tvisible 15\n\tlocking 1\n\tshading 1\n\tfacet ";
+        w.Fixed(first.smoothAngle) << "\n\tcolor 0.898 0.498 0.698\n\tcolor_type 0\n";
+
+        size_t vertices = 0, faces = 0;
+        for (const CModel& m : scene.models) {
+            vertices += m.vertices.size();
+            faces += m.faces.size();
+        }
+        w << "\tvertex ";
+        w.Int(static_cast<long long>(vertices)) << " {\n";
+        for (size_t bone = 0; bone < scene.models.size(); ++bone)
+            for (const CVector& v : scene.models[bone].vertices) {
+                w << "\t\t";
+                w.Fixed(s * v.x).Text(" ").Fixed(s * v.y).Text(" ").Fixed(s * v.z).Text(" B(");
+                w.Int(static_cast<long long>(bone)) << ")\n";
+            }
+        w << "\t}\n";
+
+        // The count holds every face; faces other than triangles and quadrilaterals have no line.
+        w << "\tface ";
+        w.Int(static_cast<long long>(faces)) << " {\n";
+        long long offset = 0;
+        for (const CModel& m : scene.models) {
+            for (const CFace& f : m.faces) {
+                const size_t n = f.indices.size();
+                if (n != 3 && n != 4) continue;
+                w << (n == 3 ? "\t\t3 V(" : "\t\t4 V(");
+                for (size_t c = 0; c < n; ++c) {
+                    if (c) w << " ";
+                    w.Int(offset + f.indices[c]);
+                }
+                w << ") M(";
+                w.Int(f.material) << ")";
+                if (useUV && f.uvs.size() >= n) {
+                    w << " UV(";
+                    for (size_t c = 0; c < n; ++c) {
+                        if (c) w << " ";
+                        w.Fixed(f.uvs[c].u).Text(" ").Fixed(f.uvs[c].v);
+                    }
+                    w << ")";
+                }
+                w << "\n";
+            }
+            offset += static_cast<long long>(m.vertices.size());
+        }
+        w << "\t}\n}\n";
+
+        if (!scene.animationNames.empty()) {
+            BuildFrameMatrices(scene, s);
+            const FrameMatricesHeld held{scene};
+            for (size_t a = 0; a < scene.animationNames.size(); ++a) {
+                w << "BoneAnimation \"" << scene.animationNames[a] << "\" {\n";
+                for (const CModel& m : scene.models) {
+                    w << "\tbone {\n";
+                    if (a < m.frameMatrices.size())
+                        for (const Matrix4& W : m.frameMatrices[a]) {
+                            w << "\t\t";
+                            for (int r = 0; r < 4; ++r)
+                                for (int c = 0; c < 4; ++c) {
+                                    if (r || c) w << " ";
+                                    w.Fixed(W.m[r][c], 4);
+                                }
+                            w << "\n";
+                        }
+                    w << "\t}\n";
+                }
+                w << "}\n";
+            }
+        }
+    }
+    w << "Eof\n";
+    return w.Close();
+}
