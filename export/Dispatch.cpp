@@ -66,7 +66,10 @@ bool ExportWriterAvailable(int typeIndex) {
         case 4:
         case 5:
         case 6:
+        case 7:
         case 8:
+        case 9:
+        case 10:
         case 11:
         case 12:
         case 13: return true;
@@ -86,7 +89,12 @@ ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string
         case 4: ok = ExportCollada(scene, path, o.keyType, o.textureQuality, o.useUV, o.scaleFactor); break;
         case 5: ok = ExportX(scene, path, o.keyType, o.textureQuality, o.useUV, o.speed, o.scaleFactor); break;
         case 6: ok = ExportBac(scene, path, o.keyType, o.scaleFactor); break;
+        case 7: ok = ExportJava(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         case 8: ok = ExportWebGL(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
+        case 9:
+            ok = ExportStage3D(scene, path, o.keyType, o.useUV, o.scaleFactor, static_cast<int>(o.flashTarget));
+            break;
+        case 10: ok = ExportMarevo3D(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         case 11: ok = ExportFbx(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         case 12: ok = ExportTrba(scene, path, o.useUV, o.scaleFactor); break;
         case 13: ok = ExportWebGPU(scene, path, o.keyType, o.useUV, o.scaleFactor); break;

@@ -35,3 +35,10 @@ bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scal
 bool ExportWebGL(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
 // WebGPU JavaScript model class (.js), type index 13.
 bool ExportWebGPU(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
+// Java source for the Kinesto3D engine (.java), type index 7.
+bool ExportJava(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
+// Java source for the Marevo3D engine (.java), type index 10.
+bool ExportMarevo3D(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
+// Stage3D ActionScript model class (.as), type index 9; flashTarget 0 Flash CS4, 1 Flex SDK.
+bool ExportStage3D(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor,
+                   int flashTarget);
