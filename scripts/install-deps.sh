@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libboost-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  assimp-utils python3 time libxml2-utils opencollada-tools
+  assimp-utils python3 time libxml2-utils opencollada-tools nodejs openjdk-17-jdk-headless
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
