@@ -82,28 +82,7 @@ bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scale
     if (!w.Open(path)) return false;
     const float s = scaleFactor;
 
-    w << "Metasequoia Document\nFormat Text Ver 1.0\n\n"
-         "Scene {\n"
-         "\tpos 0.0000 0.0000 1500.0000\n"
-         "\tlookat 0.0000 0.0000 0.0000\n"
-         "\thead -0.5236\n"
-         "\tpich 0.5236\n"
-         "\tortho 0\n"
-         "\tzoom2 5.0000\n"
-         "\tamb 0.250 0.250 0.250\n"
-         "}\n";
-
-    w << "Material ";
-    w.Int(static_cast<long long>(scene.materials.size())) << " {\n";
-    for (const CMaterial& mat : scene.materials) {
-        w << "\t\"" << mat.name << "\" shader(3) col(";
-        w.Fixed(mat.r).Text(" ").Fixed(mat.g).Text(" ").Fixed(mat.b).Text(" ").Fixed(mat.a).Text(") dif(");
-        w.Fixed(mat.diffuse).Text(") amb(").Fixed(mat.ambient).Text(") emi(").Fixed(mat.emissive).Text(") spc(");
-        w.Fixed(mat.specular).Text(") power(").Fixed(mat.power).Text(")");
-        if (!mat.texture.empty()) w << " tex(\"" << PathFileName(mat.texture) << "\")";
-        w << "\n";
-    }
-    w << "}\n";
+    WriteMetasequoiaOpening(w, scene);
 
     // All animations' world matrices first: the walk needs every model's record at a frame,
     // and the file lists them model by model.
