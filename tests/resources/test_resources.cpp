@@ -322,6 +322,11 @@ TEST(ResourceSets, EveryItemButtonAndKeyNamesAHandledCommand) {
             EXPECT_FALSE(byDocument && elsewhere) << command << " listed as handled outside the document";
         }
     }
+    // Commands nobody carries out stay off both tables (the keys once bound to them included).
+    for (int dead : {32810, 32812, 32814, 32817}) {
+        EXPECT_FALSE(doc.QueryCommand(dead).handled) << dead;
+        for (const Sets& s : kBothSets) EXPECT_EQ(AllCommands(s.get()).count(dead), 0u) << s.name << " " << dead;
+    }
     // The English Redo item, the Ctrl+Y key and the Redo button are one command.
     EXPECT_EQ(FindMenuItem(*FindMenu(English(), 128), 57644)->label, std::string("&Redo\tCtrl+Y"));
 }
