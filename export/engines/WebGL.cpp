@@ -4,7 +4,6 @@
 // and indented.
 #include <bit>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "export/Common.h"
@@ -32,7 +31,7 @@ struct ExportVertex {
 uint64_t FloatBits(float f) { return f == 0.0f ? 0u : std::bit_cast<uint32_t>(f); }
 
 struct ExportVertexHash {
-    size_t operator()(const ExportVertex& e) const {
+    uint64_t operator()(const ExportVertex& e) const {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         const auto mix = [&h](uint64_t v) {
             h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -48,7 +47,7 @@ struct ExportVertexHash {
         mix(FloatBits(e.u));
         mix(FloatBits(e.v));
         mix(static_cast<uint32_t>(e.model));
-        return static_cast<size_t>(h ^ (h >> 29));
+        return h ^ (h >> 29);
     }
 };
 
@@ -59,8 +58,21 @@ void CollectVertices(const CQuorvane& scene, int keyType, float s, std::vector<E
                      std::vector<int>& indices) {
     vertices.clear();
     indices.clear();
-    std::unordered_map<ExportVertex, int, ExportVertexHash> seen;
-    const bool bone = keyType != 2;
+    // An open-addressed table, at most half full, sized once for the most corners there can be.
+    // A slot holds the upper half of a vertex's hash and its position in `vertices` plus one
+    // (0: free), so a probe compares whole vertices only when the hashes agree: the vertex list
+    // of a large model is far bigger than the caches.
+    size_t corners = 0;
+    for (const CModel& m : scene.models)
+        for (const CFace& f : m.faces) corners += f.indices.size() == 3 ? 3 : f.indices.size() == 4 ? 6 : 0;
+    size_t slots = 16;
+    while (slots < corners * 2) slots <<= 1;
+    std::vector<uint64_t> table(slots, 0);
+    const size_t mask = slots - 1;
+    const ExportVertexHash hash;
+    vertices.reserve(corners);
+    indices.reserve(corners);
+    const bool bone = keyType == 0 || keyType == 1;
     for (size_t mi = 0; mi < scene.models.size(); ++mi) {
         const CModel& m = scene.models[mi];
         for (const CFace& f : m.faces) {
@@ -88,9 +100,19 @@ void CollectVertices(const CQuorvane& scene, int keyType, float s, std::vector<E
                 e.u = uv.u;
                 e.v = uv.v;
                 e.model = bone ? static_cast<int>(mi) : -1;
-                const auto [it, added] = seen.try_emplace(e, static_cast<int>(vertices.size()));
-                if (added) vertices.push_back(e);
-                indices.push_back(it->second);
+                const uint64_t h = hash(e);
+                const uint64_t tag = h & 0xFFFFFFFF00000000ull;
+                size_t at = static_cast<size_t>(h) & mask;
+                for (;; at = (at + 1) & mask) {
+                    const uint64_t slot = table[at];
+                    if (slot == 0) {
+                        vertices.push_back(e);
+                        table[at] = tag | vertices.size();
+                        break;
+                    }
+                    if ((slot & 0xFFFFFFFF00000000ull) == tag && vertices[(slot & 0xFFFFFFFFu) - 1] == e) break;
+                }
+                indices.push_back(static_cast<int>((table[at] & 0xFFFFFFFFu) - 1));
             }
         }
     }
