@@ -1,0 +1,558 @@
+#include "app/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/AboutBox.h"
+#include "app/QtHost.h"
+#include "app/Registration.h"
+#include "app/Settings.h"
+#include "import/LoaderMQO.h"
+#include "panes/ListPanes.h"
+#include "panes/SliderView.h"
+#include "scene/Scene.h"
+#include "viewport/MotionView.h"
+
+namespace {
+
+constexpr int kCommandRole = Qt::UserRole + 1;
+
+// The English captions, for when the language library cannot be loaded: the captions still
+// follow the chosen language.
+const char* const kEnglishMainCaptions[] = {"New", "Open", "Save", nullptr, "Undo", "Redo", nullptr, "Cam", "Modl",
+                                            "Anim", nullptr, "Cntr", nullptr, "Move", "Rot", "Size", nullptr, "Shde"};
+const char* const kEnglishControlCaptions[] = {"Fist", "PreK", "Pre", "Stop", "Play", "Next", "NxtK", "Last", nullptr,
+                                               "Key",  "Add",  "AddA", "Del", "DelA", nullptr, "Insr", "Del"};
+
+bool IsCheckable(int id) {
+    switch (id) {
+        case kCmdMouseCamera: case kCmdMouseModel: case kCmdMouseAnimation: case kCmdMove: case kCmdRotate:
+        case kCmdScale: case kCmdDirectCamera: case kCmdSmoothShading: case kCmdSpline: case kCmdMainToolbar:
+        case kCmdControlToolbar: case kCmdStatusBar: return true;
+        default: return false;
+    }
+}
+
+// A plain button image: a tile with the caption's first letter, coloured by toolbar.
+QIcon ButtonIcon(int id, int w, int h, const QString& caption, QColor tint) {
+    QPixmap pm(w, h);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(tint);
+    p.setPen(tint.darker(150));
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 3, 3);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(h - 4);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, caption.left(1));
+    Q_UNUSED(id);
+    return QIcon(pm);
+}
+
+Qt::Key VirtualKey(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return static_cast<Qt::Key>(Qt::Key_A + (vk - 'A'));
+    if (vk >= '0' && vk <= '9') return static_cast<Qt::Key>(Qt::Key_0 + (vk - '0'));
+    if (vk >= DARUDU_KEY_F1 && vk < DARUDU_KEY_F1 + 24) return static_cast<Qt::Key>(Qt::Key_F1 + (vk - DARUDU_KEY_F1));
+    if (vk == DARUDU_KEY_DELETE) return Qt::Key_Delete;
+    return Qt::Key_unknown;
+}
+
+}  // namespace
+
+CSmartSplitterWnd::CSmartSplitterWnd(Qt::Orientation o, QWidget* parent) : QSplitter(o, parent) {
+    setHandleWidth(5);
+    setChildrenCollapsible(true);
+    setAutoFillBackground(false);
+    setOpaqueResize(true);
+}
+
+int ToolbarCorrection(BarPlace main, BarPlace control, int t) {
+    const bool mainSide = main == BarPlace::kLeft || main == BarPlace::kRight;
+    const bool controlSide = control == BarPlace::kLeft || control == BarPlace::kRight;
+    if (main == BarPlace::kFloating) return control == BarPlace::kFloating || controlSide ? t : 0;
+    if (control == BarPlace::kFloating) return mainSide ? t : 0;
+    if ((main == BarPlace::kTop && control == BarPlace::kBottom) || (main == BarPlace::kBottom && control == BarPlace::kTop))
+        return -t;
+    return 0;
+}
+
+QString DropExtension(const QString& path) { return path.right(3).toLower(); }
+
+CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFolder, bool localeJapanese,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      doc_(doc),
+      host_(host),
+      programFolder_(programFolder),
+      localeJapanese_(localeJapanese),
+      builtinResources_(&BuiltinResources()),
+      active_(&BuiltinResources()) {
+    resources_ = [this]() -> const DaruduResourceSet& { return *active_; };
+    host_.SetParentWindow(this);
+    setDockOptions(QMainWindow::AnimatedDocks);
+
+    // Client area: the left column of three panes, the 3D view above the control pane.
+    const int h = qMax(0, ClientHeight());
+    columnSplitter_ = new CSmartSplitterWnd(Qt::Horizontal, this);
+    leftSplitter_ = new CSmartSplitterWnd(Qt::Vertical, columnSplitter_);
+    hierarchyPane_ = new CHierarchyView(doc_, resources_, leftSplitter_);
+    materialPane_ = new CMaterialView(doc_, resources_, leftSplitter_);
+    animPane_ = new CAnimView(doc_, resources_, leftSplitter_);
+    leftSplitter_->setSizes({h / 3, h / 3, h / 3});
+    rightSplitter_ = new CSmartSplitterWnd(Qt::Vertical, columnSplitter_);
+    viewPane_ = new CMotionView(doc_, rightSplitter_);
+    controlPane_ = new CSliderView(doc_, rightSplitter_);
+    rightSplitter_->setSizes({qMax(0, h - 180), 180});
+    columnSplitter_->setSizes({200, 400});
+    columnSplitter_->setStretchFactor(0, 0);
+    columnSplitter_->setStretchFactor(1, 1);
+    setCentralWidget(columnSplitter_);
+
+    // Status bar: message pane, frame rate, then the lock indicators, all texts built in.
+    auto pane = [this](int id) {
+        auto* l = new QLabel(QString::fromUtf8(LookupString(*builtinResources_, id)), this);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setFixedWidth(l->sizeHint().width());
+        statusBar()->addPermanentWidget(l);
+        return l;
+    };
+    fpsPane_ = pane(59143);
+    for (int id : {59142, 59137, 59138, 59139}) pane(id)->setEnabled(false);
+
+    // Toolbars: the main one at the top, the control one docked into the same row to its right.
+    mainToolbar_ = new QToolBar(this);
+    mainToolbar_->setObjectName(QStringLiteral("mainToolbar"));
+    controlToolbar_ = new QToolBar(this);
+    controlToolbar_->setObjectName(QStringLiteral("controlToolbar"));
+    for (QToolBar* bar : {mainToolbar_, controlToolbar_}) {
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        bar->setAllowedAreas(Qt::AllToolBarAreas);
+        bar->setMovable(true);
+        addToolBar(Qt::TopToolBarArea, bar);
+        connect(bar, &QToolBar::topLevelChanged, this, [this] { ScheduleRecalc(); });
+        connect(bar, &QToolBar::orientationChanged, this, [this] { ScheduleRecalc(); });
+        connect(bar, &QToolBar::visibilityChanged, this, [this] { ScheduleRecalc(); });
+    }
+    FillToolbar(mainToolbar_, 128);
+    FillToolbar(controlToolbar_, 132);
+
+    japaneseMenu_ = LoadMenu(*builtinResources_);
+    currentMenus_ = &japaneseMenu_;
+    auto* bar = new QMenuBar(this);
+    for (QMenu* m : japaneseMenu_) bar->addMenu(m);
+    setMenuBar(bar);
+
+    ApplyLanguage();
+    InstallAccelerators();
+    toolbarHeight_ = mainToolbar_->sizeHint().height();
+    doc_.AddView(this);
+    UpdateTitle();
+    UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame() {
+    doc_.RemoveView(this);
+    host_.SetParentWindow(nullptr);
+    // The panes unregister from the document as they go; delete them while it is still there.
+    delete centralWidget();
+    qDeleteAll(japaneseMenu_);
+    qDeleteAll(englishMenu_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Language
+
+void CMainFrame::ApplyLanguage() {
+    const QString language = DecideLanguage(ReadLanguageSetting(), localeJapanese_);
+    CQuorvane& scene = doc_.Scene();
+    if (language == QLatin1String("English")) {
+        scene.interfaceLanguage = "English";
+        active_ = builtinResources_;
+        if (languageLibrary_.Load(programFolder_.toStdString())) {
+            ++libraryLoads_;
+            active_ = languageLibrary_.Set();
+            ApplyLanguageResources(QStringLiteral("English"));
+        }
+        ApplyToolbarCaptions(QStringLiteral("English"));
+    } else {
+        scene.interfaceLanguage = "Japanese";
+        if (languageLibrary_.IsLoaded()) {
+            active_ = builtinResources_;
+            languageLibrary_.Release();
+            ApplyLanguageResources(QStringLiteral("Japanese"));
+        }
+        ApplyToolbarCaptions(QStringLiteral("Japanese"));
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::ApplyLanguageResources(const QString& language) {
+    QList<QMenu*>* cache = language == QLatin1String("Japanese") ? &japaneseMenu_
+                         : language == QLatin1String("English")  ? &englishMenu_
+                                                                 : nullptr;
+    if (cache) {
+        if (cache->isEmpty()) *cache = LoadMenu(*active_);
+        auto* bar = new QMenuBar(this);
+        for (QMenu* m : *cache) bar->addMenu(m);
+        setMenuBar(bar);  // the old bar goes; the cached menus stay ours
+        currentMenus_ = cache;
+    }
+    FillToolbar(mainToolbar_, 128);
+    FillToolbar(controlToolbar_, 132);
+    controlPane_->SetLabels(*active_);
+    doc_.UpdateAllViews(kHintLanguage);
+}
+
+void CMainFrame::ApplyToolbarCaptions(const QString& language) {
+    const bool english = language == QLatin1String("English");
+    for (auto [bar, id] : {std::pair{mainToolbar_, 128}, std::pair{controlToolbar_, 132}}) {
+        const DaruduToolbar* builtin = FindToolbar(*builtinResources_, id);
+        const char* const* english_ = id == 128 ? kEnglishMainCaptions : kEnglishControlCaptions;
+        const QList<QAction*> actions = bar->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            if (actions[i]->isSeparator()) continue;
+            const char* caption = english ? english_[i] : (builtin && i < builtin->buttonCount ? builtin->captions[i] : nullptr);
+            actions[i]->setIconText(QString::fromUtf8(caption ? caption : ""));
+        }
+        // Every button takes the size of the first.
+        QWidget* first = actions.isEmpty() ? nullptr : bar->widgetForAction(actions.first());
+        if (!first) continue;
+        for (QAction* a : actions)
+            if (QWidget* w = bar->widgetForAction(a); w && !a->isSeparator()) w->setMinimumSize(0, 0), w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QSize size = first->sizeHint();
+        for (QAction* a : actions)
+            if (QWidget* w = bar->widgetForAction(a); w && !a->isSeparator()) w->setFixedSize(size);
+    }
+}
+
+QList<QMenu*> CMainFrame::LoadMenu(const DaruduResourceSet& set) {
+    QList<QMenu*> menus;
+    const DaruduMenu* menu = FindMenu(set, 128);
+    if (!menu) return menus;
+    std::function<void(QMenu*, const DaruduMenuItem*, int)> fill = [&](QMenu* into, const DaruduMenuItem* items, int n) {
+        for (int i = 0; i < n; ++i) {
+            const DaruduMenuItem& it = items[i];
+            if (it.kind == DARUDU_MENU_SEPARATOR) {
+                into->addSeparator();
+            } else if (it.kind == DARUDU_MENU_POPUP) {
+                QMenu* sub = into->addMenu(QString::fromUtf8(it.label));
+                fill(sub, it.items, it.itemCount);
+            } else {
+                QAction* a = into->addAction(QString::fromUtf8(it.label));
+                a->setData(it.command);
+                a->setCheckable(IsCheckable(it.command));
+                if (it.flags & DARUDU_MENU_GRAYED) a->setProperty("grayed", true);
+                connect(a, &QAction::triggered, this, [this, id = it.command] { OnCommand(id); });
+            }
+        }
+    };
+    for (int i = 0; i < menu->itemCount; ++i) {
+        const DaruduMenuItem& top = menu->items[i];
+        auto* m = new QMenu(QString::fromUtf8(top.label), this);
+        fill(m, top.items, top.itemCount);
+        connect(m, &QMenu::aboutToShow, this, [this, m] {
+            UpdateRecentFileItems(m);
+            UpdateCommandUI();
+        });
+        menus << m;
+    }
+    return menus;
+}
+
+void CMainFrame::FillToolbar(QToolBar* bar, int id) {
+    const DaruduToolbar* tb = FindToolbar(*active_, id);
+    if (!tb) tb = FindToolbar(*builtinResources_, id);
+    bar->clear();
+    if (!tb) return;
+    const QColor tint = id == 128 ? QColor(60, 110, 170) : QColor(70, 140, 90);
+    for (int i = 0; i < tb->buttonCount; ++i) {
+        const int cmd = tb->buttons[i];
+        if (cmd == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        const QString caption = QString::fromUtf8(tb->captions[i] ? tb->captions[i] : "");
+        QAction* a = bar->addAction(ButtonIcon(cmd, tb->buttonWidth, tb->buttonHeight, caption, tint), caption);
+        a->setData(cmd);
+        a->setCheckable(IsCheckable(cmd));
+        const QStringList prompt = QString::fromUtf8(LookupString(*active_, cmd) ? LookupString(*active_, cmd) : "")
+                                       .split(QLatin1Char('\n'));
+        a->setStatusTip(prompt.value(0));
+        a->setToolTip(prompt.value(1, prompt.value(0)));
+        connect(a, &QAction::triggered, this, [this, cmd] { OnCommand(cmd); });
+    }
+    bar->setIconSize(QSize(tb->buttonWidth, tb->buttonHeight));
+}
+
+// The table in force after the first language decision stays for the whole run.
+void CMainFrame::InstallAccelerators() {
+    const DaruduAcceleratorTable* table = FindAccelerators(*active_, 128);
+    if (!table) table = FindAccelerators(*builtinResources_, 128);
+    for (int i = 0; table && i < table->entryCount; ++i) {
+        const DaruduAccelerator& a = table->entries[i];
+        const Qt::Key key = VirtualKey(a.key);
+        if (key == Qt::Key_unknown) continue;
+        int mods = 0;
+        if (a.modifiers & DARUDU_MOD_CTRL) mods |= Qt::CTRL;
+        if (a.modifiers & DARUDU_MOD_SHIFT) mods |= Qt::SHIFT;
+        if (a.modifiers & DARUDU_MOD_ALT) mods |= Qt::ALT;
+        auto* s = new QShortcut(QKeySequence(mods | key), this);
+        s->setAutoRepeat(false);
+        connect(s, &QShortcut::activated, this, [this, id = a.command] { OnCommand(id); });
+        accelerators_ << s;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+CommandState CMainFrame::QueryState(int id) const {
+    auto on = [](bool enabled, bool checked = false) { return CommandState{true, enabled, checked}; };
+    switch (id) {
+        case kCmdControlToolbar: return on(true, controlToolbar_->isVisible());
+        case kCmdMainToolbar: return on(true, mainToolbar_->isVisible());
+        case kCmdStatusBar: return on(true, statusBar()->isVisible());
+        case kCmdLanguage: case kCmdHelp: case kCmdHomePage: case kCmdAbout: case kCmdUnregister: case kCmdExit:
+        case kCmdNextPane: case kCmdPreviousPane: return on(true);
+        case kCmdAddModel: return on(hierarchyPane_->hasFocus());
+        case kCmdDeleteModel: case kCmdRenameModel: case kCmdToggleVisible:
+            return on(hierarchyPane_->hasFocus() && doc_.Scene().SelectedModelIsValid());
+        default: break;
+    }
+    if (id >= kCmdCameraLeft && id <= kCmdCameraBack) return on(true);
+    if (id >= kCmdRecentFile && id < kCmdRecentFile + 4) return on(id - kCmdRecentFile < recentFiles_.size());
+    return doc_.QueryCommand(id);
+}
+
+bool CMainFrame::OnCommand(int id) {
+    const CommandState st = QueryState(id);
+    if (!st.handled || !st.enabled) return false;
+    CQuorvane& scene = doc_.Scene();
+    switch (id) {
+        case kCmdControlToolbar:
+            controlToolbar_->setVisible(!controlToolbar_->isVisible());
+            RecalcLayout();
+            break;
+        case kCmdMainToolbar: mainToolbar_->setVisible(!mainToolbar_->isVisible()); RecalcLayout(); break;
+        case kCmdStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); RecalcLayout(); break;
+        case kCmdLanguage:
+            WriteLanguageSetting(scene.interfaceLanguage == "English" ? QStringLiteral("Japanese") : QStringLiteral("English"));
+            ApplyLanguage();
+            break;
+        case kCmdHelp: QDesktopServices::openUrl(QUrl::fromLocalFile(programFolder_ + QStringLiteral("manual.html"))); break;
+        case kCmdHomePage: QDesktopServices::openUrl(QUrl(QString::fromUtf8(LookupString(*active_, 61211)))); break;
+        case kCmdAbout: {
+            CAboutDialog about(*active_, this);
+            about.exec();
+            break;
+        }
+        case kCmdUnregister:
+            UnregisterFileType();
+            host_.ShowMessage(kMsgUnregistered, "Unregistered");
+            break;
+        case kCmdExit: close(); break;
+        case kCmdNextPane:
+        case kCmdPreviousPane: {
+            const QList<QWidget*> panes = {hierarchyPane_, materialPane_, animPane_, viewPane_, controlPane_};
+            int at = -1;
+            for (int i = 0; i < panes.size(); ++i)
+                if (panes[i]->isAncestorOf(QApplication::focusWidget()) || panes[i] == QApplication::focusWidget()) at = i;
+            const int next = (at + (id == kCmdNextPane ? 1 : panes.size() - 1) + (at < 0 ? 1 : 0)) % panes.size();
+            panes[next]->setFocus();
+            break;
+        }
+        case kCmdAddModel: hierarchyPane_->AddModel(); break;
+        case kCmdDeleteModel: hierarchyPane_->DeleteModel(); break;
+        case kCmdRenameModel: break;  // label editing comes with the tree pane's own work
+        case kCmdToggleVisible: hierarchyPane_->ToggleVisible(scene.selectedModel); break;
+        default:
+            if (id >= kCmdCameraLeft && id <= kCmdCameraBack) CameraPreset(id);
+            else if (id >= kCmdRecentFile && id < kCmdRecentFile + 4)
+                doc_.OpenDocumentFile(recentFiles_[id - kCmdRecentFile].toStdString());
+            else doc_.OnCommand(id);
+            break;
+    }
+    UpdateTitle();
+    UpdateCommandUI();
+    return true;
+}
+
+QList<QAction*> CMainFrame::ActionsFor(int id) const {
+    QList<QAction*> out;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            if (a->menu()) walk(a->menu()->actions());
+            else if (!a->isSeparator() && a->data().isValid() && (id == 0 || a->data().toInt() == id)) out << a;
+        }
+    };
+    for (QMenu* m : *currentMenus_) walk(m->actions());
+    walk(mainToolbar_->actions());
+    walk(controlToolbar_->actions());
+    return out;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    for (QAction* a : ActionsFor(0)) {
+        const int id = a->data().toInt();
+        if (a->property("grayed").toBool()) {
+            a->setEnabled(false);
+            continue;
+        }
+        const CommandState st = QueryState(id);
+        a->setEnabled(st.handled && st.enabled);
+        if (a->isCheckable()) a->setChecked(st.checked);
+    }
+}
+
+void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
+    QAction* placeholder = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->property("recent").toBool()) delete a;
+        else if (a->data().toInt() == kCmdRecentFile) placeholder = a;
+    }
+    if (!placeholder) return;
+    placeholder->setVisible(recentFiles_.isEmpty());
+    for (int i = 0; i < recentFiles_.size(); ++i) {
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(recentFiles_[i]), menu);
+        a->setProperty("recent", true);
+        connect(a, &QAction::triggered, this, [this, i] { OnCommand(kCmdRecentFile + i); });
+        menu->insertAction(placeholder, a);
+    }
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& files) { recentFiles_ = files; }
+
+void CMainFrame::CameraPreset(int id) {
+    CQuorvane& s = doc_.Scene();
+    if (s.camera.empty()) s.ResetCamera();
+    CAnimation& c = s.camera[0];
+    static const float kRotations[6][3] = {{0, -90, 0}, {90, 0, 0}, {0, 0, 0}, {0, 90, 0}, {-90, 0, 0}, {0, 180, 0}};
+    const int k = id - kCmdCameraLeft;
+    c.position.x = 0;
+    if (id == kCmdCameraLeft + 1 || id == kCmdCameraLeft + 4) c.position.y = 0;
+    c.rotation = CVector(kRotations[k][0], kRotations[k][1], kRotations[k][2]);
+    const CVector p = s.CurrentPosition();
+    controlPane_->ShowAxisValues(p.x, p.y, p.z);
+    viewPane_->update();
+}
+
+void CMainFrame::OnUpdate(CView*, int) {
+    UpdateTitle();
+    UpdateCommandUI();
+}
+
+void CMainFrame::UpdateTitle() {
+    QString title = QString::fromUtf8(LookupString(*builtinResources_, 128)).section(QLatin1Char('\n'), 0, 0);
+    setWindowTitle(title + QStringLiteral(" - ") + QString::fromUtf8(doc_.GetTitle().c_str()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+int CMainFrame::ClientHeight() const {
+    const QWidget* menu = menuWidget();
+    return height() - (menu && menu->isVisible() ? menu->height() : 0);
+}
+
+BarPlace CMainFrame::Placement(QToolBar* bar) const {
+    if (bar->isFloating()) return BarPlace::kFloating;
+    switch (toolBarArea(bar)) {
+        case Qt::LeftToolBarArea: return BarPlace::kLeft;
+        case Qt::RightToolBarArea: return BarPlace::kRight;
+        case Qt::BottomToolBarArea: return BarPlace::kBottom;
+        default: return BarPlace::kTop;
+    }
+}
+
+void CMainFrame::RecalcLayout() {
+    recalcPending_ = false;
+    if (layout()) layout()->activate();
+    if (!mainToolbar_ || !controlToolbar_ || !rightSplitter_) return;
+    const int h = ClientHeight() - 150 + ToolbarCorrection(Placement(mainToolbar_), Placement(controlToolbar_), toolbarHeight_);
+    const int avail = rightSplitter_->height() - rightSplitter_->handleWidth();
+    const int view = qBound(0, h, qMax(0, avail));
+    rightSplitter_->setSizes({view, qMax(0, avail - view)});
+    viewPane_->update();
+}
+
+void CMainFrame::ScheduleRecalc() {
+    if (recalcPending_) return;
+    recalcPending_ = true;
+    QTimer::singleShot(0, this, [this] { RecalcLayout(); });
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    RecalcLayout();
+    const int cx = width(), cy = ClientHeight();
+    if (cx > 100 && cy > 100 && !isMinimized() && leftSplitter_) {
+        const int handles = 2 * leftSplitter_->handleWidth();
+        const int avail = qMax(0, leftSplitter_->height() - handles);
+        const int a = static_cast<int>(static_cast<unsigned>(cy) / 3u);
+        const int b = static_cast<int>(static_cast<unsigned>(cy) / 4u);
+        leftSplitter_->setSizes({qMin(a, avail), qMin(b, qMax(0, avail - a)), qMax(0, avail - a - b)});
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    if (doc_.SaveModified()) e->accept();
+    else e->ignore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dropped files
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+    QStringList paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    e->acceptProposedAction();
+    HandleDroppedFiles(paths);
+}
+
+void CMainFrame::HandleDroppedFiles(const QStringList& paths) {
+    for (const QString& full : paths) {
+        const QString path = full.left(511);
+        const QString ext = DropExtension(path);
+        if (ext == QLatin1String("trm")) {
+            // A modified document is offered for saving first, as Open does; Cancel keeps it.
+            if (doc_.SaveModified()) doc_.OnOpenDocument(path.toStdString());
+            break;
+        }
+        if (ext == QLatin1String("mqo")) {
+            ImportMQO(doc_.Scene(), path.toStdString());
+            doc_.UpdateAllViews(kHintModelsChanged);
+            doc_.SetModifiedFlag(true);
+        }
+    }
+    activateWindow();
+    setFocus();
+    UpdateTitle();
+    UpdateCommandUI();
+}

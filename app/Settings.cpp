@@ -1,0 +1,53 @@
+#include "app/Settings.h"
+
+#include <QLocale>
+#include <QSettings>
+
+
+QString ReadLanguageSetting() {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    return s.value("TarvioMotion/Language").toString();
+}
+
+void WriteLanguageSetting(const QString& language) {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    s.setValue("TarvioMotion/Language", language);
+}
+
+QStringList ReadRecentFiles() {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    QStringList files;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString f = s.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!f.isEmpty()) files << f;
+    }
+    return files;
+}
+
+void WriteRecentFiles(const QStringList& files) {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString key = QStringLiteral("Recent File List/File%1").arg(i);
+        if (i <= files.size()) s.setValue(key, files[i - 1]);
+        else s.remove(key);
+    }
+}
+
+QStringList AddRecentFile(QStringList files, const QString& path) {
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFileCount) files.removeLast();
+    return files;
+}
+
+int ReadPreviewPages() {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    return s.value("Settings/PreviewPages", 0).toInt();
+}
+
+QString DecideLanguage(const QString& setting, bool localeIsJapanese) {
+    if (setting == QLatin1String("English") || setting == QLatin1String("Japanese")) return setting;
+    return localeIsJapanese ? QStringLiteral("Japanese") : QStringLiteral("English");
+}
+
+bool SystemLocaleIsJapanese() { return QLocale::system().language() == QLocale::Japanese; }

@@ -1,0 +1,124 @@
+#include "app/TemplateDialog.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QRadioButton>
+#include <QSlider>
+
+namespace {
+// Dialog units of a 9-point dialog font, roughly: 4 horizontal and 8 vertical units per
+// character cell of 6 × 13 pixels.
+QRect Place(const DaruduControl& c) {
+    return QRect(c.x * 3 / 2, c.y * 13 / 8, c.width * 3 / 2, c.height * 13 / 8);
+}
+}  // namespace
+
+CTemplateDialog::CTemplateDialog(const DaruduDialog& tmpl, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(tmpl.caption));
+    setFixedSize(tmpl.width * 3 / 2, tmpl.height * 13 / 8);
+    QButtonGroup* group = nullptr;
+    for (int i = 0; i < tmpl.controlCount; ++i) {
+        const DaruduControl& c = tmpl.controls[i];
+        const QString text = QString::fromUtf8(c.text ? c.text : "");
+        QWidget* w = nullptr;
+        switch (c.kind) {
+            case DARUDU_CTRL_PUSHBUTTON:
+            case DARUDU_CTRL_DEFPUSHBUTTON: {
+                auto* b = new QPushButton(text, this);
+                b->setDefault(c.kind == DARUDU_CTRL_DEFPUSHBUTTON);
+                b->setAutoDefault(false);
+                if (c.id == 1) connect(b, &QPushButton::clicked, this, &QDialog::accept);
+                if (c.id == 2) connect(b, &QPushButton::clicked, this, &QDialog::reject);
+                w = b;
+                break;
+            }
+            case DARUDU_CTRL_EDIT: {
+                auto* e = new QLineEdit(this);
+                if (c.style & DARUDU_STYLE_DIGITS) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+                w = e;
+                break;
+            }
+            case DARUDU_CTRL_RADIO: {
+                auto* r = new QRadioButton(text, this);
+                if ((c.style & DARUDU_STYLE_GROUP) || !group) group = new QButtonGroup(this);
+                group->addButton(r);
+                w = r;
+                break;
+            }
+            case DARUDU_CTRL_CHECKBOX: w = new QCheckBox(text, this); break;
+            case DARUDU_CTRL_GROUPBOX: {
+                auto* g = new QGroupBox(text, this);
+                g->lower();
+                w = g;
+                break;
+            }
+            case DARUDU_CTRL_TRACKBAR: w = new QSlider(Qt::Horizontal, this); break;
+            case DARUDU_CTRL_COMBOBOX: {
+                auto* cb = new QComboBox(this);
+                cb->setEditable(true);
+                cb->addItems(text.split(QLatin1Char('\n')));
+                w = cb;
+                break;
+            }
+            default: {
+                auto* l = new QLabel(text, this);
+                if (c.style & DARUDU_STYLE_CENTER) l->setAlignment(Qt::AlignCenter);
+                if (c.style & DARUDU_STYLE_RIGHT) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                w = l;
+                break;
+            }
+        }
+        QRect r = Place(c);
+        if (c.kind == DARUDU_CTRL_COMBOBOX) r.setHeight(qMax(24, w->sizeHint().height()));
+        w->setGeometry(r);
+        if (c.kind == DARUDU_CTRL_GROUPBOX) w->lower();
+        if (c.id != DARUDU_ID_STATIC) controls_.insert(c.id, w);
+    }
+}
+
+QString CTemplateDialog::Text(int id) const {
+    QWidget* w = controls_.value(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    return {};
+}
+
+void CTemplateDialog::SetText(int id, const QString& text) {
+    QWidget* w = controls_.value(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+}
+
+bool CTemplateDialog::Checked(int id) const {
+    auto* b = qobject_cast<QAbstractButton*>(controls_.value(id));
+    return b && b->isChecked();
+}
+
+void CTemplateDialog::SetChecked(int id, bool on) {
+    if (auto* b = qobject_cast<QAbstractButton*>(controls_.value(id))) b->setChecked(on);
+}
+
+void CTemplateDialog::SetEnabled(int id, bool on) {
+    if (QWidget* w = controls_.value(id)) w->setEnabled(on);
+}
+
+void CTemplateDialog::SetReadOnly(int id, bool on) {
+    if (auto* e = qobject_cast<QLineEdit*>(controls_.value(id))) e->setReadOnly(on);
+}
+
+void CTemplateDialog::accept() {
+    if (onOk && !onOk()) return;
+    QDialog::accept();
+}

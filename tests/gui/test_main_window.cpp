@@ -1,0 +1,425 @@
+// The desktop program's window under a virtual X server: languages, commands and their
+// update states, dropped files, the 3D view's height rule, settings and registration.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QShortcut>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/AboutBox.h"
+#include "app/MainFrame.h"
+#include "app/MotionApp.h"
+#include "app/Registration.h"
+#include "app/Settings.h"
+#include "import/LoaderMQO.h"
+#include "panes/ListPanes.h"
+#include "panes/SliderView.h"
+#include "resources/Resources.h"
+#include "scene/Scene.h"
+#include "viewport/MotionView.h"
+
+namespace {
+
+const QString kCube = QStringLiteral(DARUDU_SOURCE_DIR "/examples/cube.mqo");
+
+// Answers every message box that comes up with `button`, and remembers their texts.
+struct BoxAnswerer {
+    QStringList texts;
+    QMessageBox::StandardButton button = QMessageBox::No;
+    QTimer timer;
+    BoxAnswerer() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                QAbstractButton* b = box->button(button);
+                if (!b) b = box->button(QMessageBox::Ok);
+                if (b) b->click();
+            }
+        });
+        timer.start();
+    }
+};
+
+struct Session {
+    std::unique_ptr<CQuorvane> scene = std::make_unique<CQuorvane>();
+    std::unique_ptr<CMotionApp> app;
+    explicit Session(const QString& language, const QStringList& args = {QStringLiteral("Darudu")}) {
+        if (language.isEmpty()) QSettings(kSettingsOrganisation, kSettingsApplication).remove("TarvioMotion/Language");
+        else WriteLanguageSetting(language);
+        app = std::make_unique<CMotionApp>(*scene);
+        app->InitInstance(args);
+        QVERIFY(QTest::qWaitForWindowExposed(app->MainFrame()));
+    }
+    ~Session() { app.reset(); }
+    CMainFrame& frame() { return *app->MainFrame(); }
+    CMotionDoc& doc() { return app->Document(); }
+};
+
+// Every command item label of a resource menu, in order, against the Qt menus.
+void CompareMenus(const QList<QMenu*>& menus, const DaruduMenu& menu) {
+    QCOMPARE(menus.size(), menu.itemCount);
+    for (int i = 0; i < menu.itemCount; ++i) {
+        QCOMPARE(menus[i]->title(), QString::fromUtf8(menu.items[i].label));
+        QStringList want, got;
+        for (int k = 0; k < menu.items[i].itemCount; ++k)
+            if (menu.items[i].items[k].kind == DARUDU_MENU_COMMAND) want << QString::fromUtf8(menu.items[i].items[k].label);
+        for (QAction* a : menus[i]->actions())
+            if (!a->isSeparator() && !a->property("recent").toBool()) got << a->text();
+        QCOMPARE(got, want);
+    }
+}
+
+QStringList Captions(QToolBar* bar) {
+    QStringList out;
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator()) out << a->iconText();
+    return out;
+}
+
+QStringList ShortcutKeys(CMainFrame& f) {
+    QStringList keys;
+    for (QShortcut* s : f.findChildren<QShortcut*>()) keys << s->key().toString();
+    return keys;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void languageDecision_data();
+    void languageDecision();
+    void startsWithMenusOfTheLanguage_data();
+    void startsWithMenusOfTheLanguage();
+    void switchesLanguageBackAndForth();
+    void disabledCommandDoesNothing();
+    void droppedFiles();
+    void dropExtension();
+    void toolbarCorrectionTable();
+    void viewRowHeightFollowsToolbars();
+    void windowLayout();
+    void controlToolbarToggle();
+    void cameraPresets();
+    void settingsUnderTheirNames();
+    void registrationAndUnregister();
+    void hyperlinkFailure();
+};
+
+void MainWindowTest::languageDecision_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("japaneseLocale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("English wins") << "English" << true << "English";
+    QTest::newRow("Japanese wins") << "Japanese" << false << "Japanese";
+    QTest::newRow("absent, Japanese locale") << "" << true << "Japanese";
+    QTest::newRow("absent, other locale") << "" << false << "English";
+    QTest::newRow("lower case counts as absent") << "english" << true << "Japanese";
+    QTest::newRow("other name") << "French" << false << "English";
+}
+
+void MainWindowTest::languageDecision() {
+    QFETCH(QString, setting);
+    QFETCH(bool, japaneseLocale);
+    QFETCH(QString, expected);
+    QCOMPARE(DecideLanguage(setting, japaneseLocale), expected);
+}
+
+void MainWindowTest::startsWithMenusOfTheLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Japanese") << "Japanese";
+    QTest::newRow("English") << "English";
+}
+
+void MainWindowTest::startsWithMenusOfTheLanguage() {
+    QFETCH(QString, language);
+    Session s(language);
+    QCOMPARE(QString::fromStdString(s.scene->interfaceLanguage), language);
+    QCOMPARE(s.frame().LanguageLibraryLoaded(), language == "English");
+    QCOMPARE(QString::fromUtf8(s.frame().ActiveResources().language), language);
+    CompareMenus(s.frame().CurrentMenus(), *FindMenu(s.frame().ActiveResources(), 128));
+    QCOMPARE(s.frame().windowTitle(), QStringLiteral("Tarvio Darudu 2.8 - Untitled"));
+    QCOMPARE(s.frame().FrameRatePane()->text(), QStringLiteral("FPS 30.000000"));
+    QVERIFY(s.frame().isMaximized() || s.frame().width() >= 1200);
+}
+
+void MainWindowTest::switchesLanguageBackAndForth() {
+    Session s("Japanese");
+    CMainFrame& f = s.frame();
+    const QStringList keys = ShortcutKeys(f);
+    const QList<QMenu*> japanese = f.CurrentMenus();
+    QCOMPARE(Captions(f.ControlToolbar()).first(), QStringLiteral("最初"));
+
+    QVERIFY(f.OnCommand(kCmdLanguage));
+    QVERIFY(f.LanguageLibraryLoaded());
+    QCOMPARE(f.LibraryLoads(), 1);
+    QCOMPARE(f.CurrentMenus().first()->title(), QStringLiteral("&File"));
+    CompareMenus(f.CurrentMenus(), *FindMenu(f.ActiveResources(), 128));
+    QCOMPARE(Captions(f.ControlToolbar()).first(), QStringLiteral("Fist"));
+    QCOMPARE(Captions(f.MainToolbar()).last(), QStringLiteral("Shde"));
+    QCOMPARE(f.ControlPane()->ControlText(1044), QStringLiteral("CurrentFrame"));
+    QCOMPARE(f.ControlPane()->ControlText(1046), QStringLiteral("FramesPerSecond"));
+    QCOMPARE(f.AnimPane()->headerItem()->text(0), QString::fromUtf8(LookupString(f.ActiveResources(), 137)));
+    QCOMPARE(f.MaterialPane()->headerItem()->text(0), QString::fromUtf8(LookupString(f.ActiveResources(), 136)));
+    QCOMPARE(ShortcutKeys(f), keys);
+    const QList<QMenu*> english = f.CurrentMenus();
+    QVERIFY(english != japanese);
+
+    QVERIFY(f.OnCommand(kCmdLanguage));
+    QVERIFY(!f.LanguageLibraryLoaded());
+    QCOMPARE(f.CurrentMenus(), japanese);  // the cached menus come back
+    QCOMPARE(f.ControlPane()->ControlText(1044), QString::fromUtf8(LookupString(BuiltinResources(), 131)));
+    QCOMPARE(f.AnimPane()->headerItem()->text(0), QString::fromUtf8(LookupString(BuiltinResources(), 137)));
+    QCOMPARE(Captions(f.ControlToolbar()).first(), QStringLiteral("最初"));
+
+    QVERIFY(f.OnCommand(kCmdLanguage));
+    QCOMPARE(f.LibraryLoads(), 2);  // loaded anew on every switch to English
+    QCOMPARE(f.CurrentMenus(), english);
+    QCOMPARE(ShortcutKeys(f), keys);
+}
+
+void MainWindowTest::disabledCommandDoesNothing() {
+    Session s("Japanese", {QStringLiteral("Darudu"), kCube});
+    CMainFrame& f = s.frame();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(!s.scene->SelectedModelIsValid());
+    s.doc().SetModifiedFlag(false);
+    f.UpdateCommandUI();
+    const QList<QAction*> actions = f.ActionsFor(kCmdAddAllKeys);
+    QCOMPARE(actions.size(), 2);  // the menu item and the button
+    for (QAction* a : actions) {
+        QVERIFY(!a->isEnabled());
+        a->trigger();
+    }
+    auto* button = qobject_cast<QToolButton*>(f.ControlToolbar()->widgetForAction(actions.last()));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!s.doc().IsModified());
+
+    // Enabled once a model is selected: the same key now adds the keys.
+    s.scene->selectedModel = 0;
+    f.UpdateCommandUI();
+    QVERIFY(actions.first()->isEnabled());
+    QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(s.doc().IsModified());
+}
+
+void MainWindowTest::droppedFiles() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.mqo"), b = dir.filePath("b.trm"), c = dir.filePath("c.mqo");
+    QVERIFY(QFile::copy(kCube, a));
+    QVERIFY(QFile::copy(kCube, c));
+    Session s("English");
+    CMotionDoc& doc = s.doc();
+    // The project: the cube under another name.
+    doc.OnOpenDocument(kCube.toStdString());
+    s.scene->models[0].name = "fromProject";
+    QVERIFY(doc.SaveProject(b.toStdString()));
+    const size_t inProject = s.scene->models.size();
+    doc.OnNewDocument();
+    QVERIFY(s.scene->models.empty());
+
+    BoxAnswerer answer;
+    answer.button = QMessageBox::No;
+    s.frame().HandleDroppedFiles({a, b, c});
+    // a.mqo was imported, which modified the document, so the project asked first.
+    QCOMPARE(answer.texts.size(), 1);
+    QCOMPARE(QString::fromStdString(doc.GetPathName()), b);
+    QCOMPARE(s.scene->models.size(), inProject);
+    QCOMPARE(s.scene->models[0].name, std::string("fromProject"));
+    QVERIFY(!doc.IsModified());  // c.mqo was not imported
+
+    // Cancel keeps the modified document.
+    s.frame().HandleDroppedFiles({a});
+    QCOMPARE(s.scene->models.size(), 2 * inProject);
+    answer.button = QMessageBox::Cancel;
+    s.frame().HandleDroppedFiles({b});
+    QCOMPARE(s.scene->models.size(), 2 * inProject);
+    QVERIFY(doc.IsModified());
+    answer.button = QMessageBox::No;
+}
+
+void MainWindowTest::dropExtension() {
+    QCOMPARE(DropExtension("/x/MODEL.MQO"), QStringLiteral("mqo"));
+    QCOMPARE(DropExtension("/x/xmqo"), QStringLiteral("mqo"));
+    QCOMPARE(DropExtension("/x/a.Trm"), QStringLiteral("trm"));
+    QCOMPARE(DropExtension("ab"), QStringLiteral("ab"));
+}
+
+void MainWindowTest::toolbarCorrectionTable() {
+    using P = BarPlace;
+    const int t = 40;
+    const struct { P main, control; int correction; } rows[] = {
+        {P::kFloating, P::kFloating, t},   {P::kFloating, P::kLeft, t},    {P::kFloating, P::kRight, t},
+        {P::kFloating, P::kTop, 0},        {P::kFloating, P::kBottom, 0},  {P::kLeft, P::kFloating, t},
+        {P::kRight, P::kFloating, t},      {P::kTop, P::kFloating, 0},     {P::kBottom, P::kFloating, 0},
+        {P::kTop, P::kBottom, -t},         {P::kBottom, P::kTop, -t},      {P::kTop, P::kTop, 0},
+        {P::kLeft, P::kRight, 0},          {P::kLeft, P::kBottom, 0},      {P::kBottom, P::kBottom, 0},
+    };
+    for (const auto& r : rows) QCOMPARE(ToolbarCorrection(r.main, r.control, t), r.correction);
+}
+
+void MainWindowTest::viewRowHeightFollowsToolbars() {
+    Session s("Japanese");
+    CMainFrame& f = s.frame();
+    const int t = f.ToolbarHeight();
+    QVERIFY(t > 0);
+    const struct { Qt::ToolBarArea main, control; int correction; } rows[] = {
+        {Qt::TopToolBarArea, Qt::TopToolBarArea, 0},
+        {Qt::TopToolBarArea, Qt::BottomToolBarArea, -t},
+        {Qt::BottomToolBarArea, Qt::TopToolBarArea, -t},
+        {Qt::LeftToolBarArea, Qt::TopToolBarArea, 0},
+        {Qt::LeftToolBarArea, Qt::RightToolBarArea, 0},
+    };
+    for (const auto& r : rows) {
+        f.addToolBar(r.main, f.MainToolbar());
+        f.addToolBar(r.control, f.ControlToolbar());
+        f.MainToolbar()->show();
+        f.ControlToolbar()->show();
+        QApplication::processEvents();
+        f.RecalcLayout();
+        QCOMPARE(f.ViewPane()->height(), f.ClientHeight() - 150 + r.correction);
+    }
+}
+
+void MainWindowTest::windowLayout() {
+    Session s("Japanese");
+    CMainFrame& f = s.frame();
+    QCOMPARE(f.ColumnSplitter()->widget(0), static_cast<QWidget*>(f.LeftSplitter()));
+    QCOMPARE(f.LeftSplitter()->widget(0), static_cast<QWidget*>(f.HierarchyPane()));
+    QCOMPARE(f.LeftSplitter()->widget(1), static_cast<QWidget*>(f.MaterialPane()));
+    QCOMPARE(f.LeftSplitter()->widget(2), static_cast<QWidget*>(f.AnimPane()));
+    QCOMPARE(f.RightSplitter()->widget(0), static_cast<QWidget*>(f.ViewPane()));
+    QCOMPARE(f.RightSplitter()->widget(1), static_cast<QWidget*>(f.ControlPane()));
+    QCOMPARE(f.LeftSplitter()->handleWidth(), 5);
+    // The left column's rows: a third and a quarter of the client height.
+    f.resize(1000, 900);
+    QApplication::processEvents();
+    const int cy = f.ClientHeight();
+    QCOMPARE(f.LeftSplitter()->sizes().value(0), cy / 3);
+    QCOMPARE(f.LeftSplitter()->sizes().value(1), cy / 4);
+    // A dragged bar jumps back at the next resize; a window 100 pixels high is left alone.
+    f.LeftSplitter()->setSizes({50, 50, f.LeftSplitter()->height() - 110});
+    f.resize(1000, 880);
+    QApplication::processEvents();
+    QCOMPARE(f.LeftSplitter()->sizes().value(0), f.ClientHeight() / 3);
+    // Toolbar buttons: the caption under each, all of the first one's size.
+    QToolBar* bar = f.MainToolbar();
+    QWidget* first = bar->widgetForAction(bar->actions().first());
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator()) QCOMPARE(bar->widgetForAction(a)->size(), first->size());
+    QCOMPARE(qobject_cast<QToolButton*>(first)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+}
+
+void MainWindowTest::controlToolbarToggle() {
+    Session s("Japanese");
+    CMainFrame& f = s.frame();
+    QAction* item = f.ActionsFor(kCmdControlToolbar).value(0);
+    QVERIFY(item);
+    f.UpdateCommandUI();
+    QVERIFY(item->isChecked());
+    QVERIFY(f.OnCommand(kCmdControlToolbar));
+    QVERIFY(!f.ControlToolbar()->isVisible());
+    QVERIFY(!item->isChecked());
+    QVERIFY(f.OnCommand(kCmdControlToolbar));
+    QVERIFY(item->isChecked());
+}
+
+void MainWindowTest::cameraPresets() {
+    Session s("Japanese");
+    CMainFrame& f = s.frame();
+    CAnimation& cam = s.scene->camera[0];
+    cam.position = CVector(10, 20, -1500);
+    QVERIFY(f.OnCommand(32876));  // top: x and y to 0
+    QCOMPARE(cam.position.y, 0.0f);
+    QCOMPARE(cam.rotation.x, 90.0f);
+    cam.position = CVector(10, 20, -1500);
+    QVERIFY(f.OnCommand(32880));  // back: y kept
+    QCOMPARE(cam.position.x, 0.0f);
+    QCOMPARE(cam.position.y, 20.0f);
+    QCOMPARE(cam.rotation.y, 180.0f);
+    QCOMPARE(f.ControlPane()->ControlText(1004), QStringLiteral("20.000000"));
+    QVERIFY(!s.doc().IsModified());
+}
+
+void MainWindowTest::settingsUnderTheirNames() {
+    {
+        Session s("Japanese");
+        QVERIFY(s.frame().OnCommand(kCmdLanguage));
+        s.app->Host().AddToRecentFileList("/tmp/one.trm");
+        s.app->Host().AddToRecentFileList("/tmp/two.trm");
+        s.app->ExitInstance();
+    }
+    QSettings raw(kSettingsOrganisation, kSettingsApplication);
+    QVERIFY(raw.fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    QCOMPARE(raw.value("TarvioMotion/Language").toString(), QStringLiteral("English"));
+    QCOMPARE(raw.value("Recent File List/File1").toString(), QStringLiteral("/tmp/two.trm"));
+    QCOMPARE(raw.value("Recent File List/File2").toString(), QStringLiteral("/tmp/one.trm"));
+    QVERIFY(!raw.contains("Recent File List/File3"));
+    QCOMPARE(ReadPreviewPages(), 0);
+    raw.setValue("Settings/PreviewPages", 3);
+    raw.sync();
+    QCOMPARE(ReadPreviewPages(), 3);
+    // Read back at the next start.
+    Session again("");
+    QCOMPARE(again.frame().RecentFiles(), QStringList({"/tmp/two.trm", "/tmp/one.trm"}));
+    QStringList list;
+    for (int i = 0; i < 6; ++i) list = AddRecentFile(list, QString::number(i));
+    QCOMPARE(list, QStringList({"5", "4", "3", "2"}));
+}
+
+void MainWindowTest::registrationAndUnregister() {
+    QFile::remove(MimePackagePath());
+    Session s("English");
+    QVERIFY(MimePackagePath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    QVERIFY(QFile::exists(MimePackagePath()));
+    QVERIFY(QFile::exists(DesktopEntryPath()));
+    BoxAnswerer answer;
+    QVERIFY(s.frame().OnCommand(kCmdUnregister));
+    QVERIFY(!QFile::exists(MimePackagePath()));
+    QVERIFY(!QFile::exists(DesktopEntryPath()));
+    QCOMPARE(answer.texts, QStringList{"Unregistered"});
+    QVERIFY(!QSettings(kSettingsOrganisation, kSettingsApplication).value("TarvioMotion/Language").toString().isEmpty());
+}
+
+void MainWindowTest::hyperlinkFailure() {
+    QCOMPARE(HyperlinkFailureText(26), QStringLiteral("A sharing violation occurred. "));
+    QCOMPARE(HyperlinkFailureText(99), QStringLiteral("Unknown Error (99) occurred."));
+    QCOMPARE(HyperlinkFailureText(0), QStringLiteral("The operating system is out\nof memory or resources."));
+    auto saved = CHyperLink::openAddress;
+    CHyperLink::openAddress = [](const QString&) { return 26; };
+    QWidget host;
+    CHyperLink link(QStringLiteral("https://example.invalid/"), QString(), &host);
+    QCOMPARE(link.Address(), QStringLiteral("https://example.invalid/"));
+    BoxAnswerer answer;
+    QVERIFY(!link.Follow());
+    QCOMPARE(answer.texts, QStringList{"Unable to open hyperlink:\n\nA sharing violation occurred. "});
+    CHyperLink::openAddress = [](const QString&) { return 42; };
+    QVERIFY(link.Follow());
+    QVERIFY(link.Visited());
+    CHyperLink::openAddress = saved;
+}
+
+// Settings and the desktop registration go to temporary folders, set before Qt reads them.
+int main(int argc, char** argv) {
+    QTemporaryDir config, data;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_window.moc"
