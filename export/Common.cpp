@@ -21,7 +21,7 @@
 
 namespace {
 
-// One row per type index 2..13, in the field order of ExportOptions.
+// One row per type index 2..15, in the field order of ExportOptions.
 constexpr ExportOptions kDefaults[] = {
     /* 2 mqa      */ {1, -2, 0, 0, -1, 0, 0, 1.0f, 0.0f, 0.0f},
     /* 3 as       */ {1, -3, 0, 0, -1, 1, 0, 1.0f, 0.0f, 1.0f},
@@ -35,6 +35,9 @@ constexpr ExportOptions kDefaults[] = {
     /* 11 fbx     */ {1, -3, 0, 0, -1, 1, 0, 1.0f, 0.0f, 0.0f},
     /* 12 trba    */ {1, -2, 0, 0, -1, 0, 0, 1.0f, 0.0f, 0.0f},
     /* 13 webgpu  */ {1, -2, 0, 0, -1, 0, 0, 1.0f, 0.0f, 0.0f},
+    // glTF: animated or still, texture coordinates on or off, the factor; nothing else applies.
+    /* 14 gltf    */ {0, -1, 0, 0, -1, 1, 0, 1.0f, 0.0f, 0.0f},
+    /* 15 glb     */ {0, -1, 0, 0, -1, 1, 0, 1.0f, 0.0f, 0.0f},
 };
 static_assert(sizeof(kDefaults) / sizeof(kDefaults[0]) == kLastExportType - kFirstExportType + 1);
 
@@ -55,7 +58,8 @@ ExportOptions* RunExportOptions(int typeIndex) {
     // Filled once, on first use; lives for the run and is never saved.
     static ExportOptions table[kLastExportType - kFirstExportType + 1] = {
         kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3], kDefaults[4],  kDefaults[5],
-        kDefaults[6], kDefaults[7], kDefaults[8], kDefaults[9], kDefaults[10], kDefaults[11],
+        kDefaults[6], kDefaults[7], kDefaults[8], kDefaults[9], kDefaults[10], kDefaults[11], kDefaults[12],
+        kDefaults[13],
     };
     if (!IsExportType(typeIndex)) return nullptr;
     return &table[typeIndex - kFirstExportType];

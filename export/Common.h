@@ -32,14 +32,15 @@ struct ExportOptions {
     float flashEnabled = 0.0f;
 };
 
-// Save As type indices 2..13 (1 is the project, which has no options).
+// Save As type indices 2..15 (1 is the project, which has no options; 14 and 15, glTF, were
+// added after the original thirteen).
 inline constexpr int kFirstExportType = 2;
-inline constexpr int kLastExportType = 13;
+inline constexpr int kLastExportType = 15;
 
-// The defaults of each export type; a type outside 2..13 gives a zeroed record.
+// The defaults of each export type; a type outside 2..15 gives a zeroed record.
 ExportOptions DefaultExportOptions(int typeIndex);
 // The options of this run, one record per export type, starting from the defaults. Only the
-// options dialog changes them. Null for a type outside 2..13.
+// options dialog changes them. Null for a type outside 2..15.
 ExportOptions* RunExportOptions(int typeIndex);
 
 // ---------------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::array<ExportFormat, 12> kFormats = {{
+constexpr std::array<ExportFormat, 14> kFormats = {{
     {2, "mqa", "mqa", "Metasequoia Animation file(*.mqa)", 61225, "Export to MQA Format", 61226,
      "Failed to export to MQA file"},
     {3, "as", "as", "ActionScript file(*.as)", 147, "ActionScriptフォーマットで保存", 148,
@@ -29,6 +29,10 @@ constexpr std::array<ExportFormat, 12> kFormats = {{
      "Failed to export to TRBA file"},
     {13, "webgpu", "js", "WebGPU file(*.js)", 161, "Export to WebGPU JavaScript Format", 162,
      "Failed to export WebGPU JavaScript file"},
+    // After the original list, so that 1..13 keep their meaning.
+    {14, "gltf", "gltf", "glTF file(*.gltf)", 163, "Export to glTF Format", 164, "Failed to export to glTF file"},
+    {15, "glb", "glb", "glTF binary file(*.glb)", 165, "Export to glTF Binary Format", 166,
+     "Failed to export to glTF binary file"},
 }};
 
 }  // namespace
@@ -72,7 +76,9 @@ bool ExportWriterAvailable(int typeIndex) {
         case 10:
         case 11:
         case 12:
-        case 13: return true;
+        case 13:
+        case 14:
+        case 15: return true;
         default: return false;
     }
 }
@@ -98,6 +104,8 @@ ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string
         case 11: ok = ExportFbx(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         case 12: ok = ExportTrba(scene, path, o.useUV, o.scaleFactor); break;
         case 13: ok = ExportWebGPU(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
+        case 14: ok = ExportGltf(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
+        case 15: ok = ExportGlb(scene, path, o.keyType, o.useUV, o.scaleFactor); break;
         default: return ExportStatus::kNotAvailable;
     }
     return ok ? ExportStatus::kWritten : ExportStatus::kFailed;

@@ -26,7 +26,7 @@ struct ExportFormat {
     const char* failure;
 };
 
-// Type indices 2..13, in order.
+// Type indices 2..15, in order.
 std::span<const ExportFormat> ExportFormats();
 // Null when the index or name is not an export type.
 const ExportFormat* FindExportFormat(int typeIndex);

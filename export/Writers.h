@@ -42,3 +42,8 @@ bool ExportMarevo3D(CQuorvane& scene, const std::string& path, int keyType, int 
 // Stage3D ActionScript model class (.as), type index 9; flashTarget 0 Flash CS4, 1 Flex SDK.
 bool ExportStage3D(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor,
                    int flashTarget);
+// glTF 2.0 as JSON with a .bin buffer and the textures beside it (.gltf), type index 14, and
+// as one binary file with the textures inside (.glb), type index 15. keyType 2 writes the
+// figure at rest without animations; useUV 0 leaves out texture coordinates and textures.
+bool ExportGltf(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);
+bool ExportGlb(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor);

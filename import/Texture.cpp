@@ -84,7 +84,32 @@ bool TryLocation(const std::string& prefix, const std::string& name, DibStream& 
     return utf8 != raw && DecodeFile(utf8, image);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// TryLocation's order without decoding: the first spelling that names a regular file.
+std::string FindAt(const std::string& prefix, const std::string& name) {
+    const std::string raw = prefix + SlashedCp932(name);
+    if (IsRegularFile(raw)) return raw;
+    if (!HasNonAscii(name)) return {};
+    const std::string utf8 = prefix + SlashedUtf8(name);
+    return utf8 != raw && IsRegularFile(utf8) ? utf8 : std::string();
+}
+
 }  // namespace
+
+std::string FindTextureFile(const std::string& name, CQuorvane& scene) {
+    if (name.empty()) return {};
+    std::string found = FindAt("", name);
+    if (found.empty() && name.find(':') == std::string::npos) {
+        std::string folder = scene.host->ProgramFolder();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        found = FindAt(folder + "TEXTURE/", name);
+    }
+    return found;
+}
 
 bool LoadTextureImage(CMaterial& material, CQuorvane& scene) {
     if (material.texture.empty()) return false;

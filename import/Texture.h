@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CMaterial;
@@ -12,6 +13,10 @@ class DibStream;
 // file through the scene's host (once per file name until the scene's report list is cleared)
 // and keeps the texture file name.
 bool LoadTextureImage(CMaterial& material, CQuorvane& scene);
+// The file LoadTextureImage would decode for a texture name, searched the same way (the name
+// as it is, its UTF-8 spelling, then the program's TEXTURE folder); "" when none is a regular
+// file. Reports nothing: a writer that copies textures asks this after the loader reported.
+std::string FindTextureFile(const std::string& name, CQuorvane& scene);
 // Builds the device texture from the decoded image when the scene has a device.
 void CreateDeviceTexture(CMaterial& material, CQuorvane& scene);
 // 32-bit ARGB words of a decoded image: 3 channels opaque, 4 channels with their alpha,

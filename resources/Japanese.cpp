@@ -271,6 +271,10 @@ constexpr DaruduString kStrings[] = {
     {160, "TRBAファイルへの書き出しに失敗しました。"},
     {161, "WebGPU JavaScriptフォーマットで保存"},
     {162, "WebGPU JavaScriptファイルへの書き出しに失敗しました。"},
+    {163, "glTFフォーマットで保存"},
+    {164, "glTFファイルへの書き出しに失敗しました。"},
+    {165, "glTFバイナリフォーマットで保存"},
+    {166, "glTFバイナリファイルへの書き出しに失敗しました。"},
     {32772, "選択ﾓﾃﾞﾙを移動します\n移動"},
     {32773, "選択ﾓﾃﾞﾙを回転します\n回転"},
     {32774, "数値で変形します\n数値"},
@@ -355,7 +359,8 @@ constexpr DaruduString kStrings[] = {
      "Tarvio Darudu ﾌｧｲﾙ(*.trm)|*.trm|Metasequoia ｱﾆﾒｰｼｮﾝ ﾌｧｲﾙ(*.mqa)|*.mqa|ActionScript ﾌｧｲﾙ(*.as)|*.as|"
      "Collada ﾌｧｲﾙ(*.dae)|*.dae|DirectX ﾌｧｲﾙ(*.x)|*.x|iｱﾌﾟﾘ ﾌｧｲﾙ(*.bac)|*.bac|Java ﾌｧｲﾙ(*.java)|*.java|"
      "WebGL ﾌｧｲﾙ(*.js)|*.js|Stage3D ﾌｧｲﾙ(*.as)|*.as|Marevo3D ﾌｧｲﾙ(*.java)|*.java|FBX ﾌｧｲﾙ(*.fbx)|*.fbx|"
-     "TarvioBoneAnimation ﾌｧｲﾙ(*.trba)|*.trba|WebGPU ﾌｧｲﾙ(*.js)|*.js|"},
+     "TarvioBoneAnimation ﾌｧｲﾙ(*.trba)|*.trba|WebGPU ﾌｧｲﾙ(*.js)|*.js|glTF ﾌｧｲﾙ(*.gltf)|*.gltf|"
+     "glTF ﾊﾞｲﾅﾘ ﾌｧｲﾙ(*.glb)|*.glb|"},
     {61209, "Xフォーマットで保存"},
     {61210, "Xファイルへの書き出しに失敗しました。"},
     {61211, "https://www.metaseq.net/"},

@@ -82,7 +82,8 @@ inline constexpr const char* kTextFilterSaveAs =
     "Tarvio Darudu file(*.trm)|*.trm|Metasequoia Animation file(*.mqa)|*.mqa|ActionScript file(*.as)|*.as|"
     "Collada file(*.dae)|*.dae|DirectX file(*.x)|*.x|i-appli file(*.bac)|*.bac|Java file(*.java)|*.java|"
     "WebGL file(*.js)|*.js|Stage3D file(*.as)|*.as|Marevo3D file(*.java)|*.java|FBX file(*.fbx)|*.fbx|"
-    "TarvioBoneAnimation file(*.trba)|*.trba|WebGPU file(*.js)|*.js|";
+    "TarvioBoneAnimation file(*.trba)|*.trba|WebGPU file(*.js)|*.js|glTF file(*.gltf)|*.gltf|"
+    "glTF binary file(*.glb)|*.glb|";
 inline constexpr int kFilterModel = 61213;
 inline constexpr const char* kTextFilterModel = "Metasequoia file(*.mqo)|*.mqo|";
 // The project type alone, for saving before a document is replaced.
@@ -90,4 +91,4 @@ inline constexpr const char* kTextFilterProject = "Tarvio Darudu file(*.trm)|*.t
 
 // Save As type indices (the entries of kTextFilterSaveAs, counted from 1).
 inline constexpr int kSaveTypeProject = 1;
-inline constexpr int kSaveTypeLastExport = 13;
+inline constexpr int kSaveTypeLastExport = 15;

@@ -19,3 +19,4 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
+if command -v npm >/dev/null 2>&1; then (cd "$(dirname "$0")/../tests/tools/gltf" && npm install --no-audit --no-fund >/dev/null); fi

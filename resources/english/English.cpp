@@ -261,6 +261,10 @@ constexpr DaruduString kStrings[] = {
     {160, "Failed to export to TRBA file"},
     {161, "Export to WebGPU JavaScript Format"},
     {162, "Failed to export WebGPU JavaScript file"},
+    {163, "Export to glTF Format"},
+    {164, "Failed to export to glTF file"},
+    {165, "Export to glTF Binary Format"},
+    {166, "Failed to export to glTF binary file"},
     {32772, "Move the selected model\nMove"},
     {32773, "Rotate the selected model\nRotate"},
     {32774, "Numeric Transform\nNumeric"},
@@ -344,7 +348,8 @@ constexpr DaruduString kStrings[] = {
      "Tarvio Darudu file(*.trm)|*.trm|Metasequoia Animation file(*.mqa)|*.mqa|ActionScript file(*.as)|*.as|"
      "Collada file(*.dae)|*.dae|DirectX file(*.x)|*.x|i-appli file(*.bac)|*.bac|Java file(*.java)|*.java|"
      "WebGL file(*.js)|*.js|Stage3D file(*.as)|*.as|Marevo3D file(*.java)|*.java|FBX file(*.fbx)|*.fbx|"
-     "TarvioBoneAnimation file(*.trba)|*.trba|WebGPU file(*.js)|*.js|"},
+     "TarvioBoneAnimation file(*.trba)|*.trba|WebGPU file(*.js)|*.js|glTF file(*.gltf)|*.gltf|"
+     "glTF binary file(*.glb)|*.glb|"},
     {61209, "Export to X Format"},
     {61210, "Failed to export to X file"},
     {61211, "https://www.metaseq.net/en/"},

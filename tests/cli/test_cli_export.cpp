@@ -65,8 +65,9 @@ TEST(CliFormats, OneLinePerSaveAsTypeWithItsDefaults) {
     std::vector<std::string> lines;
     std::stringstream ss(r.out);
     for (std::string l; std::getline(ss, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 12u);
-    const char* names[] = {"mqa", "as", "dae", "x", "bac", "java", "js", "stage3d", "marevo3d", "fbx", "trba", "webgpu"};
+    ASSERT_EQ(lines.size(), 14u);
+    const char* names[] = {"mqa", "as",       "dae", "x",    "bac",    "java", "js",
+                           "stage3d", "marevo3d", "fbx", "trba", "webgpu", "gltf", "glb"};
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), names[i]);
         EXPECT_NE(lines[i].find(ExportWriterAvailable(static_cast<int>(i) + 2) ? " ready " : " not-yet-available "),

@@ -86,7 +86,7 @@ TEST(ExportOptionsTable, DefaultsPerTypeIndex) {
 }
 
 TEST(ExportOptionsTable, OutsideTheExportTypesThereIsNoRecord) {
-    for (int t : {-1, 0, 1, 14, 100}) {
+    for (int t : {-1, 0, 1, 16, 100}) {
         SCOPED_TRACE(t);
         EXPECT_EQ(RunExportOptions(t), nullptr);
         const ExportOptions d = DefaultExportOptions(t);

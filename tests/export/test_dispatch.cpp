@@ -95,7 +95,7 @@ TEST(ExportFormatTable, TypeIndicesFollowTheSaveAsTypeList) {
     }
     EXPECT_EQ(expectIndex, kLastExportType + 1);
     EXPECT_EQ(list, kTextFilterSaveAs);
-    for (int t : {-1, 0, 1, 14}) EXPECT_EQ(FindExportFormat(t), nullptr) << t;
+    for (int t : {-1, 0, 1, 16}) EXPECT_EQ(FindExportFormat(t), nullptr) << t;
     EXPECT_EQ(FindExportFormatByName("trm"), nullptr);
     EXPECT_EQ(FindExportFormatByName("X"), nullptr) << "names are exact";
 }
@@ -117,6 +117,7 @@ TEST(ExportFormatTable, TitleAndFailureMessages) {
         {2, 61225, 61226, "Failed to export to MQA file"}, {4, 140, 141, "Failed to export to dae file"},
         {5, 61209, 61210, "Failed to export to X file"},   {9, 61227, 154, "Failed to export to Molehill AS file"},
         {11, 157, 158, nullptr},                           {13, 161, 162, "Failed to export WebGPU JavaScript file"},
+        {14, 163, 164, "Failed to export to glTF file"},   {15, 165, 166, "Failed to export to glTF binary file"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);
@@ -150,6 +151,8 @@ TEST_F(Dispatch, ControlStatesFollowTheModeFieldsOfEachFormat) {
         {11, {false, true, true}, true, false, true, false, 0},
         {12, {false, true, false}, true, false, true, false, 0},  // TRBA: only Matrix
         {13, {false, true, false}, true, false, true, false, 0},
+        {14, {true, false, true}, true, false, true, false, 0},   // glTF: keys or still, UV on/off
+        {15, {true, false, true}, true, false, true, false, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);

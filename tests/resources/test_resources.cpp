@@ -354,7 +354,8 @@ TEST(ResourceSets, FileFiltersAreLabelPatternPairs) {
     for (const Sets& s : kBothSets) {
         SCOPED_TRACE(s.name);
         const auto saveAs = FilterPairs(FindString(s.get(), kFilterSaveAs));
-        ASSERT_EQ(saveAs.size(), 13u);
+        // The thirteen original types and, after them, the two glTF types.
+        ASSERT_EQ(saveAs.size(), 15u);
         EXPECT_EQ(FilterPairs(FindString(s.get(), kFilterOpen)).size(), 3u);
         EXPECT_EQ(FilterPairs(FindString(s.get(), kFilterModel)).size(), 1u);
         EXPECT_EQ(FilterPairs(FindString(s.get(), 139)).size(), 1u);
