@@ -838,13 +838,14 @@ int ExportCommand(const std::vector<std::string>& args) {
     if (c.flash && !offered.FlashEnabled()) return Usage("--flash applies to the ActionScript formats only");
     if (!ExportWriterAvailable(format->typeIndex)) return Fail(f, "not yet available");
 
+    // Before loading: opening a file moves the current folder beside it.
+    const std::string target = Absolute(*out);
     CQuorvane& scene = TheScene();
     scene.host = &host;
     int importResult = 0;
     if (int rc = LoadAll(scene, files, importResult)) return rc;
     // Save As brings every in-between frame up to date before any writer runs.
     PrepareForExport(scene);
-    const std::string target = Absolute(*out);
     switch (ExportWithOptionsDialog(scene, host, format->typeIndex, target)) {
         case ExportStatus::kWritten: return 0;
         case ExportStatus::kFailed: return Fail(*out, LastExportError().empty() ? format->failure : LastExportError());

@@ -215,3 +215,19 @@ TEST(CliExport, AModelFileIsLoadedAsInfoLoadsIt) {
     EXPECT_EQ(code, kMqoOk);
     EXPECT_FALSE(back.models.empty());
 }
+
+namespace {
+
+// A relative output path means the folder the command was started in, even though loading the
+// model moves the current folder beside it.
+TEST(CliExport, RelativeOutputLandsWhereTheCommandRuns) {
+    TempDir dir;
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    const RunResult r = Cli({"export", kCube, "-o", "rel.x", "--format", "x"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("rel.x")));
+}
+
+}  // namespace
