@@ -503,8 +503,18 @@ void CMainFrame::ScheduleRecalc() {
     QTimer::singleShot(0, this, [this] { RecalcLayout(); });
 }
 
+void CMainFrame::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // The bars settle after the first show; lay the rows out again once they have.
+    QTimer::singleShot(0, this, [this] { LayoutRows(); });
+}
+
 void CMainFrame::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
+    LayoutRows();
+}
+
+void CMainFrame::LayoutRows() {
     RecalcLayout();
     const int cx = width(), cy = ClientHeight();
     if (cx > 100 && cy > 100 && !isMinimized() && leftSplitter_) {

@@ -111,6 +111,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -123,6 +124,8 @@ private:
     void UpdateTitle();
     void CameraPreset(int id);
     void ScheduleRecalc();
+    // RecalcLayout, then the left column's rows for the current size.
+    void LayoutRows();
 
     CMotionDoc& doc_;
     CQtHost& host_;

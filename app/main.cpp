@@ -1,5 +1,7 @@
 // Darudu, the desktop program.
 #include <QApplication>
+#include <QScreen>
+#include <QTimer>
 
 #include "app/MotionApp.h"
 #include "app/Settings.h"
@@ -13,6 +15,14 @@ int main(int argc, char** argv) {
     {
         CMotionApp motion(TheScene());
         if (!motion.InitInstance(QCoreApplication::arguments())) return 1;
+        // DARUDU_GRAB=FILE.png: the screen is saved once the window has settled and the program
+        // ends; scripts/screenshot.sh takes the README's picture this way under Xvfb.
+        const QString grab = qEnvironmentVariable("DARUDU_GRAB");
+        if (!grab.isEmpty())
+            QTimer::singleShot(2000, &app, [&] {
+                QGuiApplication::primaryScreen()->grabWindow(0).save(grab);
+                QCoreApplication::exit(0);  // no closing of windows: nothing to be asked
+            });
         rc = app.exec();
         motion.ExitInstance();
     }
