@@ -247,6 +247,14 @@ void CMainFrame::ApplyToolbarCaptions(const QString& language) {
     }
 }
 
+namespace {
+// A command's string holds its status-bar prompt and, after a line break, its tooltip.
+QStringList CommandPrompt(const DaruduResourceSet& set, int cmd) {
+    const char* text = LookupString(set, cmd);
+    return QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'));
+}
+}  // namespace
+
 QList<QMenu*> CMainFrame::LoadMenu(const DaruduResourceSet& set) {
     QList<QMenu*> menus;
     const DaruduMenu* menu = FindMenu(set, 128);
@@ -264,6 +272,7 @@ QList<QMenu*> CMainFrame::LoadMenu(const DaruduResourceSet& set) {
                 a->setData(it.command);
                 a->setCheckable(IsCheckable(it.command));
                 if (it.flags & DARUDU_MENU_GRAYED) a->setProperty("grayed", true);
+                a->setStatusTip(CommandPrompt(set, it.command).value(0));
                 connect(a, &QAction::triggered, this, [this, id = it.command] { OnCommand(id); });
             }
         }
@@ -297,8 +306,7 @@ void CMainFrame::FillToolbar(QToolBar* bar, int id) {
         QAction* a = bar->addAction(ButtonIcon(cmd, tb->buttonWidth, tb->buttonHeight, caption, tint), caption);
         a->setData(cmd);
         a->setCheckable(IsCheckable(cmd));
-        const QStringList prompt = QString::fromUtf8(LookupString(*active_, cmd) ? LookupString(*active_, cmd) : "")
-                                       .split(QLatin1Char('\n'));
+        const QStringList prompt = CommandPrompt(*active_, cmd);
         a->setStatusTip(prompt.value(0));
         a->setToolTip(prompt.value(1, prompt.value(0)));
         connect(a, &QAction::triggered, this, [this, cmd] { OnCommand(cmd); });
