@@ -123,6 +123,7 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
     rightSplitter_ = new CSmartSplitterWnd(Qt::Vertical, columnSplitter_);
     viewPane_ = new CMotionView(doc_, rightSplitter_);
     controlPane_ = new CSliderView(doc_, rightSplitter_);
+    connect(controlPane_, &CSliderView::viewChanged, viewPane_, qOverload<>(&QWidget::update));
     rightSplitter_->setSizes({qMax(0, h - 180), 180});
     columnSplitter_->setSizes({200, 400});
     columnSplitter_->setStretchFactor(0, 0);

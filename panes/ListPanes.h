@@ -1,6 +1,6 @@
 // The three panes of the left column: the model tree, the material list and the animation
-// list. They show the scene and pass clicks to the pane logic; the context menus, label
-// editing, drag and drop and the material dialog come with the panes' own work.
+// list. They show the scene and hand what the user does to the pane logic, which does the
+// editing; the material list only shows the materials so far.
 #pragma once
 
 #include <QTreeWidget>
@@ -8,15 +8,52 @@
 #include "panes/ResourceSource.h"
 #include "scene/Panes.h"
 
+class QMenu;
+
+// The model tree: the document as root, models nested by parent in the visiting order. A
+// press selects; dragging a model item onto another item re-parents it; context menus 135
+// (model) and 138 (root) add, delete, rename and hide or show models.
 class CHierarchyView : public QTreeWidget, public CHierarchyLogic {
     Q_OBJECT
 public:
+    // Item images: root, root selected, model, model selected, hidden model, hidden selected.
+    enum Image { kImageRoot = 0, kImageModel = 2, kImageHidden = 4 };
+    enum Cursor { kCursorDrop, kCursorCtrlDrop, kCursorNoDrop };
+
     CHierarchyView(CMotionDoc& doc, ResourceSource resources, QWidget* parent = nullptr);
     void OnUpdate(CView* sender, int hint) override;
+    // Commands 50000 to 50003 of the context menus.
+    void OnCommand(int command);
+    // Menu 135 (model) or 138 (root) of the active resource set; the caller owns it.
+    QMenu* CreateContextMenu(int id);
+    // The item showing `model` (kNoModel: the root), null when there is none.
+    QTreeWidgetItem* ItemOf(int model) const;
+    // The normal image number of an item (0 root, 2 model, 4 hidden model), -1 for none.
+    static int ImageOf(const QTreeWidgetItem* item);
+    static QPixmap DrawImage(int image);
+    static QCursor DrawCursor(Cursor cursor);
+    bool Dragging() const { return dragged_ != nullptr; }
+    bool RenameArmed() const { return renameArmed_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void Rebuild();
+    void Refresh();
+    void SetImage(QTreeWidgetItem* item, int image);
+    int ModelOf(const QTreeWidgetItem* item) const;
     ResourceSource resources_;
+    bool renameArmed_ = false;
+    // A press on a model item may become a drag once the mouse has moved far enough.
+    QTreeWidgetItem* pressed_ = nullptr;
+    QPoint pressPos_;
+    QTreeWidgetItem* dragged_ = nullptr;
 };
 
 class CMaterialView : public QTreeWidget, public CView {
@@ -32,13 +69,29 @@ private:
     ResourceSource resources_;
 };
 
+// The animation list: name and last frame per animation. A press on a row (either button)
+// picks that animation; the context menu 176 adds, duplicates, deletes and renames.
 class CAnimView : public QTreeWidget, public CAnimListLogic {
     Q_OBJECT
 public:
     CAnimView(CMotionDoc& doc, ResourceSource resources, QWidget* parent = nullptr);
     void OnUpdate(CView* sender, int hint) override;
+    // Commands 32850 to 32853 of the context menu.
+    void OnCommand(int command);
+    // Menu 176 of the active resource set, its items wired to OnCommand; the caller owns it.
+    QMenu* CreateContextMenu();
+    bool RenameArmed() const { return renameArmed_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void Rebuild();
     ResourceSource resources_;
+    // Label editing is for the Rename command only; it is armed until the edit ends.
+    bool renameArmed_ = false;
 };

@@ -1,20 +1,41 @@
 // The control pane under the 3D view, laid out from the built-in form 130: axis check boxes
-// and value boxes, current frame, last frame, frame rate and the frame slider. Only the three
-// frame labels follow the interface language. The editing behaviour is the timeline logic's.
+// and value boxes, current frame, last frame, frame rate and the frame slider, and the playback
+// timer. Only the three frame labels follow the interface language. What a commit does to the
+// scene is the timeline logic's; this pane reads the boxes, keeps the widgets in step with the
+// scene and asks for the 3D view to be repainted.
 #pragma once
 
 #include <QHash>
+#include <QSlider>
+#include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 #include "panes/ResourceSource.h"
 #include "scene/Panes.h"
 
-class QSlider;
+// A horizontal slider with tick marks at chosen positions only (the key frames), drawn above
+// the groove; Qt's own ticks can only be evenly spaced.
+class CFrameSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit CFrameSlider(QWidget* parent = nullptr);
+    void ClearTicks();
+    void SetTick(int position);
+    const QVector<int>& Ticks() const { return ticks_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QVector<int> ticks_;
+};
 
 class CSliderView : public QWidget, public CTimelineLogic {
     Q_OBJECT
 public:
     CSliderView(CMotionDoc& doc, QWidget* parent = nullptr);
+    ~CSliderView() override;
 
     void OnUpdate(CView* sender, int hint) override;
     // Labels 1044, 1045 and 1046 from strings 131, 133 and 134 of `set`.
@@ -23,8 +44,42 @@ public:
     void ShowAxisValues(float x, float y, float z);
     QWidget* Control(int id) const { return controls_.value(id); }
     QString ControlText(int id) const;
+    CFrameSlider* Slider() const { return slider_; }
+    const QTimer& PlaybackTimer() const { return timer_; }
+    // One playback step, what every tick of the timer does: the next frame, after the last
+    // one frame 0.
+    void StepPlayback();
+
+signals:
+    // The scene shown in the 3D view changed without an update hint (typed values, a frame
+    // chosen on the slider or the current-frame box, a timer tick).
+    void viewChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void ShowFrames();
+    void ShowCurrentFrame();
+    void RefreshFrameRange();
+    void RefreshKeyTicks();
+    void ShowModeValues();
+    void SetThumb(int position);
+    void StopTimer();
+    void StartTimer();
+    void OnValueBoxLeft();
+    void OnCurrentFrameLeft();
+    void OnLastFrameLeft();
+    void OnRateChosen(int index);
+    void OnSliderMoved(int position);
+    void PlaceSlider();
+    QString BoxText(int id) const;
+    void SetBoxText(int id, const QString& text);
+
     QHash<int, QWidget*> controls_;
+    CFrameSlider* slider_ = nullptr;
+    QTimer timer_;
+    // Set while the pane moves the thumb itself, so that only the user's moves count as
+    // choosing a frame.
+    bool settingThumb_ = false;
 };
