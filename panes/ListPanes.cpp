@@ -312,11 +312,30 @@ CMaterialView::CMaterialView(CMotionDoc& doc, ResourceSource resources, QWidget*
     : QTreeWidget(parent), doc_(doc), resources_(std::move(resources)) {
     setMinimumSize(0, 0);
     setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(13, 13));
     doc_.AddView(this);
     Rebuild();
 }
 
 CMaterialView::~CMaterialView() { doc_.RemoveView(this); }
+
+QColor CMaterialView::ScreenColor(float r, float g, float b) {
+    auto c = [](float v) { return static_cast<int>(static_cast<long long>(v * 255.0f) & 0xFF); };
+    return QColor(c(r), c(g), c(b));
+}
+
+QPixmap CMaterialView::DrawSwatch(const QColor& color) {
+    QPixmap pm(13, 13);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(color);
+    p.drawRect(1, 1, 11, 11);
+    return pm;
+}
 
 void CMaterialView::OnUpdate(CView*, int hint) {
     if (hint == kHintFrameStep || hint == kHintPlay || hint == kHintStop) return;
@@ -329,13 +348,85 @@ void CMaterialView::Rebuild() {
     setHeaderLabels({ResourceText(resources_, 136), ResourceText(resources_, 135)});
     header()->resizeSection(0, 130);
     header()->resizeSection(1, 50);
-    const CQuorvane& s = doc_.Scene();
+    CQuorvane& s = doc_.Scene();
     for (size_t i = 0; i < s.materials.size(); ++i) {
-        auto* item = new QTreeWidgetItem(this, {Name(s.materials[i].name), QString()});
         const CMaterial& m = s.materials[i];
-        item->setBackground(1, QColor::fromRgbF(std::clamp(m.r, 0.f, 1.f), std::clamp(m.g, 0.f, 1.f), std::clamp(m.b, 0.f, 1.f)));
+        auto* item = new QTreeWidgetItem(this, {Name(m.name), QString()});
+        item->setIcon(1, QIcon(DrawSwatch(ScreenColor(m.r, m.g, m.b))));
         item->setData(0, kIndexRole, static_cast<int>(i));
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
+    // Without a selection the first material is taken, so Color and Rename have one to act on.
+    if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) s.selectedMaterial = 0;
+    if (QTreeWidgetItem* item = topLevelItem(s.selectedMaterial)) setCurrentItem(item);
+}
+
+void CMaterialView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
+        QTreeWidgetItem* item = itemAt(e->position().toPoint());
+        doc_.Scene().selectedMaterial = item ? indexOfTopLevelItem(item) : -1;
+        if (item) setCurrentItem(item);
+    }
+    QTreeWidget::mousePressEvent(e);
+    if (e->button() == Qt::RightButton) {
+        QMenu* menu = CreateContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(e->globalPosition().toPoint());
+    }
+}
+
+QMenu* CMaterialView::CreateContextMenu() {
+    return PopupMenu(resources_(), 180, this, [this](int command) { OnCommand(command); });
+}
+
+void CMaterialView::OnCommand(int command) {
+    CQuorvane& s = doc_.Scene();
+    if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) return;
+    CMaterial& m = s.materials[s.selectedMaterial];
+    if (command == 32861) {
+        const QColor start = ScreenColor(m.r, m.g, m.b);
+        uint32_t color = static_cast<uint32_t>(start.red()) | (static_cast<uint32_t>(start.green()) << 8) |
+                         (static_cast<uint32_t>(start.blue()) << 16);
+        if (doc_.Host().ChooseColor(color)) {
+            m.r = static_cast<float>(color & 0xFF) / 255.0f;
+            m.g = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
+            m.b = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
+            m.DeriveLighting();
+            doc_.UpdateAllViews(kHintAppearance);
+        }
+        // Marked changed even when the chooser was cancelled.
+        doc_.SetModifiedFlag();
+    } else if (command == 32863) {
+        if (QTreeWidgetItem* item = topLevelItem(s.selectedMaterial)) {
+            renameArmed_ = true;
+            doc_.SetModifiedFlag();
+            editItem(item, 0);
+        }
+    }
+}
+
+bool CMaterialView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger != QAbstractItemView::AllEditTriggers || !renameArmed_ || index.column() != 0) return false;
+    return QTreeWidget::edit(index, trigger, event);
+}
+
+void CMaterialView::commitData(QWidget* editor) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || !renameArmed_) return;
+    renameArmed_ = false;
+    const QString text = line->text();
+    if (text.isEmpty()) return;
+    CQuorvane& s = doc_.Scene();
+    const int row = s.selectedMaterial;
+    if (s.RenameSelectedMaterial(Utf8ToCp932(text.toStdString())) == CQuorvane::RenameResult::kRenamed) {
+        doc_.SetModifiedFlag();
+        if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(0, text);
+    }
+}
+
+void CMaterialView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    renameArmed_ = false;
+    QTreeWidget::closeEditor(editor, hint);
 }
 
 CAnimView::CAnimView(CMotionDoc& doc, ResourceSource resources, QWidget* parent)

@@ -56,17 +56,34 @@ private:
     QTreeWidgetItem* dragged_ = nullptr;
 };
 
+// The material list: name and a colour swatch per material. A press picks the material (or
+// none off the rows); menu 180 changes its colour or renames it.
 class CMaterialView : public QTreeWidget, public CView {
     Q_OBJECT
 public:
     CMaterialView(CMotionDoc& doc, ResourceSource resources, QWidget* parent = nullptr);
     ~CMaterialView() override;
     void OnUpdate(CView* sender, int hint) override;
+    // Commands 32861 (Color) and 32863 (Rename).
+    void OnCommand(int command);
+    QMenu* CreateContextMenu();
+    // A material colour on screen: each component x 255, truncated, low 8 bits.
+    static QColor ScreenColor(float r, float g, float b);
+    // The swatch of column 1: a black-edged square of `color`.
+    static QPixmap DrawSwatch(const QColor& color);
+    bool RenameArmed() const { return renameArmed_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void Rebuild();
     CMotionDoc& doc_;
     ResourceSource resources_;
+    bool renameArmed_ = false;
 };
 
 // The animation list: name and last frame per animation. A press on a row (either button)

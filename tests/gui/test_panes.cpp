@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include <QMessageBox>
 #include <QTimer>
@@ -178,6 +179,44 @@ struct Tree {
     }
 };
 
+// A host whose colour chooser answers with `answer`, or is cancelled without one.
+struct ColorHost : CQtHost {
+    ColorHost() : CQtHost(Builtin) {}
+    std::optional<uint32_t> answer;
+    uint32_t offered = 0;
+    bool ChooseColor(uint32_t& color) override {
+        offered = color;
+        if (!answer) return false;
+        color = *answer;
+        return true;
+    }
+};
+
+// The material list on a document with three materials.
+struct Materials {
+    CQuorvane scene;
+    ColorHost host;
+    CMotionDoc doc{scene, host};
+    std::unique_ptr<CMaterialView> view;
+    QList<int> hints;
+    Materials() {
+        scene.materials.resize(3);
+        const char* names[3] = {"wood", "Metal", "glass"};
+        for (int i = 0; i < 3; ++i) scene.materials[i].name = names[i];
+        scene.materials[1].r = scene.materials[1].g = scene.materials[1].b = 0.8f;
+        view = std::make_unique<CMaterialView>(doc, Builtin);
+        view->resize(300, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void Press(int row, Qt::MouseButton button = Qt::LeftButton) {
+        const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
+        QTest::mousePress(view->viewport(), button, {}, at);
+        QTest::mouseRelease(view->viewport(), button, {}, at);
+        for (QMenu* m : view->findChildren<QMenu*>()) m->close();
+    }
+};
+
 }  // namespace
 
 class PanesTest : public QObject {
@@ -217,6 +256,12 @@ private slots:
     void hideAndShow();
     void renameModel_data();
     void renameModel();
+
+    void materialListAndSwatch();
+    void pickingMaterials();
+    void materialColor();
+    void renameMaterial_data();
+    void renameMaterial();
 };
 
 void PanesTest::timelineStartsFromTheScene() {
@@ -791,6 +836,90 @@ void PanesTest::renameModel() {
     QCOMPARE(QString::fromStdString(t.scene.models[0].name), nameAfter);
     QCOMPARE(t.view->ItemOf(0)->text(0), nameAfter);
     QCOMPARE(QString::fromStdString(t.scene.models[1].parentName), nameAfter);
+    QCOMPARE(answer.texts.size(), messages);
+}
+
+void PanesTest::materialListAndSwatch() {
+    Materials m;
+    QCOMPARE(m.view->topLevelItemCount(), 3);
+    QCOMPARE(m.view->topLevelItem(1)->text(0), QStringLiteral("Metal"));
+    QCOMPARE(m.view->topLevelItem(1)->text(1), QString());
+    QCOMPARE(m.view->headerItem()->text(1), QString::fromUtf8(LookupString(BuiltinResources(), 135)));
+    QCOMPARE(CMaterialView::ScreenColor(0.8f, 0.8f, 0.8f), QColor(204, 204, 204));
+    QCOMPARE(CMaterialView::ScreenColor(1.0f, 0.5f, 2.0f), QColor(255, 127, 254));
+    const QImage swatch = CMaterialView::DrawSwatch(QColor(204, 204, 204)).toImage();
+    QCOMPARE(swatch.pixelColor(6, 6), QColor(204, 204, 204));
+    QCOMPARE(swatch.pixelColor(1, 6), QColor(Qt::black));
+    // Without a selection a rebuild takes the first material.
+    QCOMPARE(m.scene.selectedMaterial, 0);
+    QCOMPARE(m.view->currentItem(), m.view->topLevelItem(0));
+    std::unique_ptr<QMenu> menu(m.view->CreateContextMenu());
+    QList<int> commands;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) commands << a->data().toInt();
+    QCOMPARE(commands, (QList<int>{32861, 32863}));
+}
+
+void PanesTest::pickingMaterials() {
+    Materials m;
+    m.Press(2);
+    QCOMPARE(m.scene.selectedMaterial, 2);
+    m.Press(1, Qt::RightButton);
+    QCOMPARE(m.scene.selectedMaterial, 1);
+    QTest::mouseClick(m.view->viewport(), Qt::LeftButton, {}, QPoint(10, m.view->viewport()->height() - 5));
+    QCOMPARE(m.scene.selectedMaterial, -1);
+    // Nothing to act on: the commands do nothing.
+    m.doc.SetModifiedFlag(false);
+    m.view->OnCommand(32861);
+    QVERIFY(!m.doc.IsModified());
+}
+
+void PanesTest::materialColor() {
+    Materials m;
+    m.Press(1);
+    m.doc.SetModifiedFlag(false);
+    m.host.answer.reset();
+    m.view->OnCommand(32861);
+    QCOMPARE(m.host.offered, uint32_t(0xCCCCCC));
+    QCOMPARE(m.scene.materials[1].r, 0.8f);
+    QVERIFY(m.doc.IsModified());  // even when cancelled
+    m.scene.materials[1].a = 0.5f;
+    m.host.answer = 0x0000FF33u;  // blue 0, green 255, red 0x33
+    m.view->OnCommand(32861);
+    QCOMPARE(m.scene.materials[1].r, 0x33 / 255.0f);
+    QCOMPARE(m.scene.materials[1].g, 1.0f);
+    QCOMPARE(m.scene.materials[1].b, 0.0f);
+    QCOMPARE(m.scene.materials[1].a, 0.5f);
+    const QImage shown = m.view->topLevelItem(1)->icon(1).pixmap(13, 13).toImage();
+    QCOMPARE(shown.pixelColor(6, 6), QColor(0x33, 255, 0));
+}
+
+void PanesTest::renameMaterial_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("nameAfter");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("new name") << "steel" << "steel" << 0;
+    QTest::newRow("another's name in other case") << "WOOD" << "Metal" << 1;
+    QTest::newRow("own name in other case") << "METAL" << "METAL" << 0;
+    QTest::newRow("empty") << "" << "Metal" << 0;
+}
+
+void PanesTest::renameMaterial() {
+    QFETCH(QString, typed);
+    QFETCH(QString, nameAfter);
+    QFETCH(int, messages);
+    Materials m;
+    m.Press(1);
+    BoxAnswerer answer;
+    m.view->OnCommand(32863);
+    auto* editor = m.view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(!m.view->RenameArmed());
+    QCOMPARE(QString::fromStdString(m.scene.materials[1].name), nameAfter);
+    QCOMPARE(m.view->topLevelItem(1)->text(0), nameAfter);
     QCOMPARE(answer.texts.size(), messages);
 }
 
