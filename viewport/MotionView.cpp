@@ -1,23 +1,650 @@
 #include "viewport/MotionView.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QTimer>
+#include <QWheelEvent>
+#include <chrono>
+#include <cmath>
+
 #include "scene/Scene.h"
 
-CMotionView::CMotionView(CMotionDoc& doc, QWidget* parent) : QOpenGLWidget(parent), doc_(doc) {
+// GL names whose owners went away while no context was current; deleted at the next paint.
+// `generation` changes whenever the context is replaced, so stale names are uploaded again.
+struct GLTrash {
+    int generation = 0;
+    std::vector<GLuint> buffers, arrays, textures;
+};
+
+namespace {
+
+class GLModelBuffer : public RenderResource {
+public:
+    std::vector<view::ModelVertex> data;
+    GLuint vbo = 0, vao = 0;
+    int generation = -1;
+    std::weak_ptr<GLTrash> trash;
+    ~GLModelBuffer() override {
+        if (auto t = trash.lock(); t && generation == t->generation) {
+            t->buffers.push_back(vbo);
+            t->arrays.push_back(vao);
+        }
+    }
+};
+
+class GLTexture : public RenderResource {
+public:
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    GLuint id = 0;
+    int generation = -1;
+    std::weak_ptr<GLTrash> trash;
+    ~GLTexture() override {
+        if (auto t = trash.lock(); t && generation == t->generation) t->textures.push_back(id);
+    }
+};
+
+// Per-vertex lighting in view space, as the fixed-function pipeline does it: emissive, ambient
+// (material ambient times the white scene ambient plus the light's), diffuse by N.L, and a
+// specular highlight with a local viewer. FLAT makes the first vertex colour the whole
+// triangle.
+const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uWorldView;
+uniform mat4 uProj;
+uniform mat3 uNormalMatrix;
+uniform vec3 uLightDir;
+uniform vec4 uLightDiffuse, uLightSpecular, uLightAmbient;
+uniform vec4 uDiffuse, uAmbient, uSpecular, uEmissive;
+uniform float uPower;
+QUAL out vec4 vColour;
+QUAL out vec3 vSpecular;
+out vec2 vUV;
+void main() {
+    vec4 p = uWorldView * vec4(aPos, 1.0);
+    gl_Position = uProj * p;
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    vec3 toLight = -uLightDir;
+    float nl = max(dot(n, toLight), 0.0);
+    vec3 c = uEmissive.rgb + uAmbient.rgb * (vec3(1.0) + uLightAmbient.rgb) + uDiffuse.rgb * uLightDiffuse.rgb * nl;
+    vColour = vec4(clamp(c, 0.0, 1.0), uDiffuse.a);
+    vec3 s = vec3(0.0);
+    if (nl > 0.0) {
+        vec3 h = normalize(normalize(-p.xyz) + toLight);
+        float nh = max(dot(n, h), 0.0);
+        if (nh > 0.0) s = uSpecular.rgb * uLightSpecular.rgb * pow(nh, uPower);
+    }
+    vSpecular = clamp(s, 0.0, 1.0);
+    vUV = aUV;
+}
+)";
+
+const char* kLitFragment = R"(
+QUAL in vec4 vColour;
+QUAL in vec3 vSpecular;
+in vec2 vUV;
+uniform sampler2D uTexture;
+out vec4 fragColour;
+void main() {
+    vec4 t = texture(uTexture, vUV);
+    fragColour = vec4(t.rgb * vColour.rgb + vSpecular, t.a * vColour.a);
+}
+)";
+
+// Unlit coloured lines and handle triangles; the colour arrives as the bytes of 0xAARRGGBB.
+const char* kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColour;
+uniform mat4 uWorldView;
+uniform mat4 uProj;
+out vec4 vColour;
+void main() {
+    gl_Position = uProj * uWorldView * vec4(aPos, 1.0);
+    vColour = aColour.zyxw;
+}
+)";
+
+const char* kLineFragment = R"(#version 330 core
+in vec4 vColour;
+out vec4 fragColour;
+void main() { fragColour = vColour; }
+)";
+
+QByteArray Source(const char* body, bool flat) {
+    return QByteArray("#version 330 core\n#define QUAL ") + (flat ? "flat" : "") + "\n" + body;
+}
+
+// The process-wide frame-rate meter: started with the program, restarted when the main window
+// has its panes (which is when the 3D view is made).
+view::FrameMeter& Meter() {
+    static view::FrameMeter meter;
+    return meter;
+}
+
+uint32_t SystemMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+const char* kNoContextText = "Direct3D の初期化に結局失敗しました。";
+
+}  // namespace
+
+// The grid and handle buffers, built once per context.
+struct CMotionView::Fixed {
+    struct Mesh {
+        GLuint vao = 0, vbo = 0;
+        GLsizei triangles = 0, lines = 0;  // vertex counts
+    };
+    Mesh grid, move, rings[3], centre, scale, box;
+    GLuint white = 0;
+};
+
+CMotionView::CMotionView(CMotionDoc& doc, QWidget* parent)
+    : QOpenGLWidget(parent), doc_(doc), trash_(std::make_shared<GLTrash>()) {
     setMinimumSize(0, 0);
+    QSurfaceFormat f = format();
+    f.setVersion(3, 3);
+    f.setProfile(QSurfaceFormat::CoreProfile);
+    f.setDepthBufferSize(24);
+    setFormat(f);
+    Meter().Reset(SystemMilliseconds());
     doc_.AddView(this);
 }
 
-CMotionView::~CMotionView() { doc_.RemoveView(this); }
+CMotionView::~CMotionView() {
+    if (doc_.Scene().device == this) doc_.Scene().device = nullptr;
+    makeCurrent();
+    ReleaseGL();
+    doneCurrent();
+    doc_.RemoveView(this);
+}
 
-void CMotionView::OnUpdate(CView*, int) {
+void CMotionView::OnUpdate(CView*, int hint) {
     ++repaints_;
+    // Imports, openings and shading changes invalidate the model geometry.
+    if (hint == 101 || hint == 102 || hint == 104 || hint == 107) RebuildAllModelBuffers();
     update();
 }
 
-void CMotionView::initializeGL() { initializeOpenGLFunctions(); }
+std::shared_ptr<RenderResource> CMotionView::CreateTexture(int width, int height, const uint32_t* argb) {
+    if (width <= 0 || height <= 0 || !argb) return nullptr;
+    auto t = std::make_shared<GLTexture>();
+    t->width = width;
+    t->height = height;
+    t->argb.assign(argb, argb + static_cast<size_t>(width) * height);
+    t->trash = trash_;
+    return t;
+}
+
+std::shared_ptr<RenderResource> CMotionView::BuildModelBuffer(CModel& model) {
+    auto b = std::make_shared<GLModelBuffer>();
+    b->data = view::ModelVertices(model, doc_.Scene().materials.size());
+    b->trash = trash_;
+    return b;
+}
+
+void CMotionView::RebuildAllModelBuffers() {
+    for (CModel& m : doc_.Scene().models) {
+        m.vertexBuffer.reset();
+        m.vertexBuffer = BuildModelBuffer(m);
+    }
+}
+
+void CMotionView::initializeGL() {
+    QOpenGLContext* ctx = context();
+    const QSurfaceFormat f = ctx ? ctx->format() : QSurfaceFormat();
+    gl_ = ctx && f.version() >= qMakePair(3, 3) ? QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(ctx)
+                                                 : nullptr;
+    if (!gl_ || !gl_->initializeOpenGLFunctions()) {
+        ready_ = false;
+        doc_.Scene().host->ShowMessage(kMsgFixedText, kNoContextText);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        return;
+    }
+    connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        ReleaseGL();
+        doneCurrent();
+    });
+    ++trash_->generation;
+    trash_->buffers.clear();
+    trash_->arrays.clear();
+    trash_->textures.clear();
+
+    auto build = [](const QByteArray& vs, const QByteArray& fs) {
+        auto p = std::make_unique<QOpenGLShaderProgram>();
+        p->addShaderFromSourceCode(QOpenGLShader::Vertex, vs);
+        p->addShaderFromSourceCode(QOpenGLShader::Fragment, fs);
+        p->link();
+        return p;
+    };
+    litProgram_ = build(Source(kLitVertex, false), Source(kLitFragment, false));
+    flatProgram_ = build(Source(kLitVertex, true), Source(kLitFragment, true));
+    lineProgram_ = build(kLineVertex, kLineFragment);
+
+    fixed_ = std::make_unique<Fixed>();
+    auto upload = [this](Fixed::Mesh& mesh, const view::HandleMesh& h) {
+        std::vector<view::LineVertex> all = h.triangles;
+        all.insert(all.end(), h.lines.begin(), h.lines.end());
+        mesh.triangles = GLsizei(h.triangles.size());
+        mesh.lines = GLsizei(h.lines.size());
+        gl_->glGenVertexArrays(1, &mesh.vao);
+        gl_->glGenBuffers(1, &mesh.vbo);
+        gl_->glBindVertexArray(mesh.vao);
+        gl_->glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+        gl_->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(view::LineVertex)), all.data(),
+                          GL_STATIC_DRAW);
+        gl_->glEnableVertexAttribArray(0);
+        gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(view::LineVertex), nullptr);
+        gl_->glEnableVertexAttribArray(1);
+        gl_->glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(view::LineVertex),
+                                   reinterpret_cast<void*>(offsetof(view::LineVertex, argb)));
+    };
+    upload(fixed_->grid, {{}, view::GridLines()});
+    upload(fixed_->move, view::MoveHandles());
+    for (int a = 0; a < 3; ++a) upload(fixed_->rings[a], view::RingHandle(a));
+    upload(fixed_->centre, view::CentreHandle());
+    upload(fixed_->scale, view::ScaleHandles());
+    upload(fixed_->box, {{}, std::vector<view::LineVertex>(24)});
+    gl_->glBindVertexArray(0);
+
+    const uint32_t white = 0xFFFFFFFFu;
+    gl_->glGenTextures(1, &fixed_->white);
+    gl_->glBindTexture(GL_TEXTURE_2D, fixed_->white);
+    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    ready_ = true;
+    doc_.Scene().device = this;
+}
+
+void CMotionView::ReleaseGL() {
+    if (!gl_ || !fixed_) return;
+    Fixed& f = *fixed_;
+    for (Fixed::Mesh* m : {&f.grid, &f.move, &f.rings[0], &f.rings[1], &f.rings[2], &f.centre, &f.scale, &f.box}) {
+        gl_->glDeleteVertexArrays(1, &m->vao);
+        gl_->glDeleteBuffers(1, &m->vbo);
+    }
+    gl_->glDeleteTextures(1, &f.white);
+    fixed_.reset();
+    // Scene resources made in this context: their names die with it.
+    for (GLuint b : trash_->buffers) gl_->glDeleteBuffers(1, &b);
+    for (GLuint a : trash_->arrays) gl_->glDeleteVertexArrays(1, &a);
+    for (GLuint t : trash_->textures) gl_->glDeleteTextures(1, &t);
+    for (CModel& m : doc_.Scene().models)
+        if (auto* b = dynamic_cast<GLModelBuffer*>(m.vertexBuffer.get()); b && b->generation == trash_->generation) {
+            gl_->glDeleteBuffers(1, &b->vbo);
+            gl_->glDeleteVertexArrays(1, &b->vao);
+            b->generation = -1;
+        }
+    for (CMaterial& m : doc_.Scene().materials)
+        if (auto* t = dynamic_cast<GLTexture*>(m.textureHandle.get()); t && t->generation == trash_->generation) {
+            gl_->glDeleteTextures(1, &t->id);
+            t->generation = -1;
+        }
+    ++trash_->generation;
+    trash_->buffers.clear();
+    trash_->arrays.clear();
+    trash_->textures.clear();
+    litProgram_.reset();
+    flatProgram_.reset();
+    lineProgram_.reset();
+    ready_ = false;
+}
+
+void CMotionView::resizeGL(int, int) {}
 
 void CMotionView::paintGL() {
-    const uint32_t c = doc_.Scene().backgroundColor;  // 0x00BBGGRR
-    glClearColor((c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view::FrameMeter& meter = Meter();
+    if (meter.Paint(SystemMilliseconds(), doc_.Scene().framesPerSecond) && meter.measuredRate >= 0) {
+        meterText_ = QString::asprintf("FPS %f", double(meter.measuredRate));
+        emit frameRateMeasured(meterText_);
+    }
+    RenderFrame();
+}
+
+namespace {
+
+// Row-vector matrices go to GLSL as they are: read column-major they are the transposes that
+// column-vector GLSL multiplies with.
+void SetMatrix(QOpenGLFunctions_3_3_Core* gl, QOpenGLShaderProgram& p, const char* name, const Matrix4& m) {
+    gl->glUniformMatrix4fv(p.uniformLocation(name), 1, GL_FALSE, &m.m[0][0]);
+}
+
+Matrix4 HandleMatrix(CQuorvane& scene, int index, const std::vector<Matrix4>& world, const std::vector<char>& visited) {
+    CModel& model = scene.models[index];
+    Matrix4 parent = MatrixIdentity();
+    if (scene.IsValidModel(model.parentIndex) && visited[model.parentIndex]) parent = world[model.parentIndex];
+    const CAnimation* rec = RecordAt(model, scene.currentAnimation, scene.currentFrame);
+    const CVector pos = rec ? rec->position : CVector();
+    const CVector& cs = scene.camera.empty() ? CVector(1, 1, 1) : scene.camera[0].scale;
+    Matrix4 m = MatrixMultiply(MatrixTranslation(model.pivot.x, model.pivot.y, model.pivot.z), parent);
+    m = MatrixMultiply(MatrixTranslation(pos.x, pos.y, pos.z), m);
+    m = MatrixMultiply(MatrixTranslation(-model.pivot.x, -model.pivot.y, -model.pivot.z), m);
+    m = MatrixMultiply(MatrixTranslation(model.pivot.x, model.pivot.y, model.pivot.z), m);
+    return MatrixMultiply(MatrixScaling(1 / cs.x, 1 / cs.y, 1 / cs.z), m);
+}
+
+}  // namespace
+
+void CMotionView::RenderFrame() {
+    CQuorvane& scene = doc_.Scene();
+    const uint32_t c = scene.backgroundColor;  // 0x00BBGGRR
+    if (!ready_) return;
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    for (GLuint b : trash_->buffers) gl.glDeleteBuffers(1, &b);
+    for (GLuint a : trash_->arrays) gl.glDeleteVertexArrays(1, &a);
+    for (GLuint t : trash_->textures) gl.glDeleteTextures(1, &t);
+    trash_->buffers.clear();
+    trash_->arrays.clear();
+    trash_->textures.clear();
+
+    gl.glClearColor((c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, 1.0f);
+    gl.glClearDepth(1.0);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (scene.camera.empty()) scene.ResetCamera();
+
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Counter-clockwise triangles on screen are dropped.
+    gl.glEnable(GL_CULL_FACE);
+    gl.glFrontFace(GL_CW);
+    gl.glCullFace(GL_BACK);
+    gl.glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+
+    std::vector<Matrix4> world;
+    std::vector<char> visited;
+    WorldMatrices(scene, scene.currentAnimation, scene.currentFrame, world, visited);
+    const bool selectionValid = scene.IsValidModel(scene.selectedModel);
+
+    // Aiming: a new selection brings the camera onto the line through it.
+    CVector offset;
+    CAnimation& cam = scene.camera[0];
+    if (scene.aimCamera) {
+        if (scene.selectedModel != lastAimedModel_) {
+            cam.position.x = 0;
+            cam.position.y = -100;
+            lastAimedModel_ = scene.selectedModel;
+        }
+        if (selectionValid) {
+            const Matrix4 h = HandleMatrix(scene, scene.selectedModel, world, visited);
+            scene.target = CVector(h(3, 0), h(3, 1), h(3, 2));
+            offset = CVector(-scene.target.x, -scene.target.y, -scene.target.z);
+        }
+    }
+
+    const float w = float(std::max(1, width())), hgt = float(std::max(1, height()));
+    const Matrix4 view = view::CameraViewMatrix(cam, offset);
+    const Matrix4 proj = view::GLPerspectiveMatrix(scene.fieldOfView, w, hgt);
+    pickView_.width = w;
+    pickView_.height = hgt;
+    pickView_.view = view;
+    pickView_.projection = view::PerspectiveMatrix(scene.fieldOfView, w, hgt);
+
+    // The light shines from the camera position towards the looked-at point.
+    Matrix4 inv;
+    float lightWorld[3] = {-cam.position.x, -cam.position.y, -cam.position.z};
+    if (MatrixInverse(view, inv)) {
+        const float d[3] = {lightWorld[0], lightWorld[1], lightWorld[2]};
+        for (int k = 0; k < 3; ++k) lightWorld[k] = d[0] * inv(0, k) + d[1] * inv(1, k) + d[2] * inv(2, k);
+    }
+    float lightView[3];
+    for (int k = 0; k < 3; ++k)
+        lightView[k] = lightWorld[0] * view(0, k) + lightWorld[1] * view(1, k) + lightWorld[2] * view(2, k);
+    const float len = std::sqrt(lightView[0] * lightView[0] + lightView[1] * lightView[1] + lightView[2] * lightView[2]);
+    if (len > 0)
+        for (float& v : lightView) v /= len;
+
+    const int selectedId = selectionValid ? scene.models[scene.selectedModel].id : -1;
+    QOpenGLShaderProgram& lit = scene.smoothShading == 1 ? *litProgram_ : *flatProgram_;
+    QOpenGLShaderProgram& lines = *lineProgram_;
+    lit.bind();
+    SetMatrix(&gl, lit, "uProj", proj);
+    lit.setUniformValue("uLightDir", lightView[0], lightView[1], lightView[2]);
+    lit.setUniformValue("uLightDiffuse", 0.8f, 0.8f, 0.8f, 1.0f);
+    lit.setUniformValue("uLightSpecular", 0.8f, 0.8f, 0.8f, 1.0f);
+    lit.setUniformValue("uLightAmbient", 0.2f, 0.2f, 0.2f, 1.0f);
+    lit.setUniformValue("uTexture", 0);
+    lines.bind();
+    SetMatrix(&gl, lines, "uProj", proj);
+    gl.glActiveTexture(GL_TEXTURE0);
+
+    for (const TraversalEntry& e : scene.traversalList) {
+        if (e.op == kOpEnd) break;
+        if (e.op != kOpLeave || !scene.IsValidModel(e.model) || !visited[e.model]) continue;
+        CModel& model = scene.models[e.model];
+        if (model.visible != 1) continue;
+        const Matrix4& wm = world[e.model];
+        const Matrix4 wv = MatrixMultiply(wm, view);
+        if (model.id == selectedId) {
+            lines.bind();
+            SetMatrix(&gl, lines, "uWorldView", wv);
+            view::LineVertex box[24];
+            for (int k = 0; k < 24; ++k)
+                box[k] = {model.boxLines[k].x, model.boxLines[k].y, model.boxLines[k].z, model.boxLines[k].color};
+            gl.glBindVertexArray(fixed_->box.vao);
+            gl.glBindBuffer(GL_ARRAY_BUFFER, fixed_->box.vbo);
+            gl.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof box, box);
+            gl.glDrawArrays(GL_LINES, 0, 24);
+        }
+        model.worldMatrix = wm;
+        if (!model.vertexBuffer) model.vertexBuffer = BuildModelBuffer(model);
+        auto* buf = dynamic_cast<GLModelBuffer*>(model.vertexBuffer.get());
+        if (!buf) continue;
+        if (buf->generation != trash_->generation) {
+            gl.glGenVertexArrays(1, &buf->vao);
+            gl.glGenBuffers(1, &buf->vbo);
+            gl.glBindVertexArray(buf->vao);
+            gl.glBindBuffer(GL_ARRAY_BUFFER, buf->vbo);
+            gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(buf->data.size() * sizeof(view::ModelVertex)),
+                            buf->data.data(), GL_STATIC_DRAW);
+            const GLsizei stride = sizeof(view::ModelVertex);
+            gl.glEnableVertexAttribArray(0);
+            gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+            gl.glEnableVertexAttribArray(1);
+            gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+            gl.glEnableVertexAttribArray(2);
+            gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+            buf->generation = trash_->generation;
+        }
+        lit.bind();
+        SetMatrix(&gl, lit, "uWorldView", wv);
+        // Normals go through the inverse transpose of the world-view matrix.
+        Matrix4 wvInv;
+        if (!MatrixInverse(wv, wvInv)) wvInv = MatrixIdentity();
+        float nm[9];
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) nm[r * 3 + k] = wvInv(r, k);
+        gl.glUniformMatrix3fv(lit.uniformLocation("uNormalMatrix"), 1, GL_TRUE, nm);
+        gl.glBindVertexArray(buf->vao);
+        GLint start = 0;
+        const size_t used = std::min(model.materialTriangles.size(), scene.materials.size());
+        for (size_t m = 0; m < used; ++m) {
+            const int n = model.materialTriangles[m];
+            if (n <= 0) continue;
+            CMaterial& mat = scene.materials[m];
+            const LightingRecord& L = mat.d3dMaterial;
+            lit.setUniformValue("uDiffuse", L.diffuse[0], L.diffuse[1], L.diffuse[2], L.diffuse[3]);
+            lit.setUniformValue("uAmbient", L.ambient[0], L.ambient[1], L.ambient[2], L.ambient[3]);
+            lit.setUniformValue("uSpecular", L.specular[0], L.specular[1], L.specular[2], L.specular[3]);
+            lit.setUniformValue("uEmissive", L.emissive[0], L.emissive[1], L.emissive[2], L.emissive[3]);
+            lit.setUniformValue("uPower", L.power);
+            GLuint tex = fixed_->white;
+            auto* t = mat.texture.empty() ? nullptr : dynamic_cast<GLTexture*>(mat.textureHandle.get());
+            if (t) {
+                if (t->generation != trash_->generation) {
+                    gl.glGenTextures(1, &t->id);
+                    gl.glBindTexture(GL_TEXTURE_2D, t->id);
+                    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                                    t->argb.data());
+                    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                    t->generation = trash_->generation;
+                }
+                tex = t->id;
+            }
+            gl.glBindTexture(GL_TEXTURE_2D, tex);
+            if (start + 3 * n <= GLint(buf->data.size())) gl.glDrawArrays(GL_TRIANGLES, start, 3 * n);
+            start += 3 * n;
+        }
+    }
+
+    // Grid and axes, depth-tested against the models.
+    lines.bind();
+    SetMatrix(&gl, lines, "uWorldView", view);
+    gl.glBindVertexArray(fixed_->grid.vao);
+    gl.glDrawArrays(GL_LINES, 0, fixed_->grid.lines);
+
+    // Handles in front of everything.
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    DrawHandles(scene, world, visited);
+    gl.glBindVertexArray(0);
+}
+
+void CMotionView::DrawHandles(CQuorvane& scene, const std::vector<Matrix4>& world, const std::vector<char>& visited) {
+    const int sel = scene.selectedModel;
+    if (!scene.IsValidModel(sel) || !visited[sel] || scene.models[sel].visible != 1) return;
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    QOpenGLShaderProgram& lines = *lineProgram_;
+    const Matrix4 g = HandleMatrix(scene, sel, world, visited);
+    scene.target = CVector(g(3, 0), g(3, 1), g(3, 2));
+    // The handles are closed solids drawn over everything; both windings are kept.
+    gl.glDisable(GL_CULL_FACE);
+    auto draw = [&](const Fixed::Mesh& mesh, const Matrix4& m) {
+        SetMatrix(&gl, lines, "uWorldView", MatrixMultiply(m, pickView_.view));
+        gl.glBindVertexArray(mesh.vao);
+        gl.glDrawArrays(GL_TRIANGLES, 0, mesh.triangles);
+        if (mesh.lines) gl.glDrawArrays(GL_LINES, mesh.triangles, mesh.lines);
+    };
+    handles_.gizmo = g;
+    if (scene.transformMode == 0) {
+        draw(fixed_->move, g);
+    } else if (scene.transformMode == 1) {
+        const CAnimation* rec = RecordAt(scene.models[sel], scene.currentAnimation, scene.currentFrame);
+        const CVector r = rec ? rec->rotation : CVector();
+        handles_.ringY = MatrixMultiply(MatrixRotationY(r.y * kDegToRad), g);
+        handles_.ringX = MatrixMultiply(MatrixRotationX(r.x * kDegToRad), handles_.ringY);
+        handles_.ringZ = MatrixMultiply(MatrixRotationZ(r.z * kDegToRad), handles_.ringX);
+        draw(fixed_->rings[1], handles_.ringY);
+        draw(fixed_->rings[0], handles_.ringX);
+        draw(fixed_->rings[2], handles_.ringZ);
+        draw(fixed_->centre, g);
+    } else if (scene.transformMode == 2) {
+        draw(fixed_->scale, g);
+    }
+    gl.glEnable(GL_CULL_FACE);
+}
+
+// --- mouse ---
+
+CAnimation* CMotionView::SelectedRecord() {
+    CQuorvane& s = doc_.Scene();
+    if (!s.IsValidModel(s.selectedModel)) return nullptr;
+    return RecordAt(s.models[s.selectedModel], s.currentAnimation, s.currentFrame);
+}
+
+void CMotionView::ShowPositionValues() {
+    const CAnimation* rec = SelectedRecord();
+    const CVector p = rec ? rec->position : doc_.Scene().camera.at(0).position;
+    emit axisValuesChanged(p.x, p.y, p.z);
+}
+
+bool CMotionView::Pick(float x, float y) {
+    CQuorvane& s = doc_.Scene();
+    if (s.IsValidModel(s.selectedModel)) {
+        s.pickedHandle = view::PickHandle(pickView_, x, y, s.transformMode, handles_);
+        if (s.pickedHandle >= 0) return true;
+    }
+    const int hit = view::PickModel(pickView_, x, y, s.models);
+    if (hit < 0) return false;
+    s.selectedModel = hit;
+    s.models[hit].ComputeBounds();
+    s.models[hit].BuildOutline();
+    s.pickedHandle = 3;
+    return true;
+}
+
+void CMotionView::mousePressEvent(QMouseEvent* e) {
+    CQuorvane& s = doc_.Scene();
+    lastX_ = int(e->position().x());
+    lastY_ = int(e->position().y());
+    if (e->button() == Qt::LeftButton) {
+        left_ = true;
+        s.RecordUndoSelected();
+        if (!right_ && Pick(float(lastX_), float(lastY_))) {
+            doc_.mouseMode = 2;
+            doc_.UpdateAllViews(115);
+            s.RecordUndoSelected();
+        }
+    } else if (e->button() == Qt::RightButton) {
+        right_ = true;
+        s.RecordUndoSelected();
+    } else if (e->button() == Qt::MiddleButton) {
+        middle_ = true;
+    }
+}
+
+void CMotionView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) left_ = false;
+    if (e->button() == Qt::RightButton) right_ = false;
+    if (e->button() == Qt::MiddleButton) middle_ = false;
+}
+
+void CMotionView::mouseMoveEvent(QMouseEvent* e) {
+    CQuorvane& s = doc_.Scene();
+    const int x = int(e->position().x()), y = int(e->position().y());
+    const float dx = float(x - lastX_), dy = float(y - lastY_);
+    lastX_ = x;
+    lastY_ = y;
+    if (s.camera.empty()) s.ResetCamera();
+    CAnimation& cam = s.camera[0];
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    switch (view::ClassifyDrag(left_, middle_, right_, ctrl, doc_.mouseMode)) {
+        case view::DragAction::kZoom:
+            view::Zoom(cam, view::DragZoomStep(dx, dy));
+            ShowPositionValues();
+            break;
+        case view::DragAction::kOrbit:
+            view::Orbit(cam, dx, dy);
+            emit axisValuesChanged(cam.rotation.x, cam.rotation.y, cam.rotation.z);
+            break;
+        case view::DragAction::kPan:
+            view::Pan(cam, dx, dy);
+            ShowPositionValues();
+            break;
+        case view::DragAction::kManipulate: {
+            const CVector v = view::ManipulationDelta(s.transformMode, s.pickedHandle, dx, dy, cam.rotation, s.axisEnabled);
+            const CVector shown = view::ApplyManipulation(s.transformMode, v, SelectedRecord(), cam);
+            emit axisValuesChanged(shown.x, shown.y, shown.z);
+            doc_.SetModifiedFlag();
+            break;
+        }
+        case view::DragAction::kTouchModel:
+            doc_.SetModifiedFlag();
+            break;
+        case view::DragAction::kNone:
+            return;
+    }
+    update();
+}
+
+void CMotionView::wheelEvent(QWheelEvent* e) {
+    CQuorvane& s = doc_.Scene();
+    if (s.camera.empty()) s.ResetCamera();
+    view::Zoom(s.camera[0], view::WheelZoomStep(e->angleDelta().y()));
+    const CAnimation* rec = SelectedRecord();
+    const CVector v = rec ? rec->scale : s.camera[0].position;
+    emit axisValuesChanged(v.x, v.y, v.z);
+    update();
 }

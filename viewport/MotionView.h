@@ -1,13 +1,21 @@
-// The 3D view. For now it clears to the scene's background colour and repaints on every hint;
-// the renderer and the mouse interaction fill it in later.
+// The 3D view: draws the posed scene with OpenGL 3.3 core (a shader pair standing in for the
+// fixed-function directional light and material terms), the ground grid and axes, the box of
+// the selected model and its handles, and turns mouse drags into camera moves, picks and
+// manipulation of the selected model's frame record.
 #pragma once
 
-#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <memory>
 
 #include "scene/Document.h"
+#include "scene/Host.h"
+#include "viewport/ViewMath.h"
 
-class CMotionView : public QOpenGLWidget, protected QOpenGLFunctions, public CView {
+class QOpenGLFunctions_3_3_Core;
+class QOpenGLShaderProgram;
+struct GLTrash;
+
+class CMotionView : public QOpenGLWidget, public CView, public CRenderDevice {
     Q_OBJECT
 public:
     CMotionView(CMotionDoc& doc, QWidget* parent = nullptr);
@@ -15,12 +23,59 @@ public:
 
     void OnUpdate(CView* sender, int hint) override;
     int RepaintCount() const { return repaints_; }
+    // False when no OpenGL 3.3 context could be had; the view then draws nothing.
+    bool RendererReady() const { return ready_; }
+
+    // CRenderDevice: both keep the data on the CPU and upload at the next paint, so the core may
+    // call them while no context is current.
+    std::shared_ptr<RenderResource> CreateTexture(int width, int height, const uint32_t* argb) override;
+    std::shared_ptr<RenderResource> BuildModelBuffer(CModel& model) override;
+    // Every model's buffer released and built again.
+    void RebuildAllModelBuffers();
+
+    // What the last frame left for picking.
+    const view::PickView& LastPickView() const { return pickView_; }
+    const view::HandleMatrices& LastHandleMatrices() const { return handles_; }
+
+    // Text the frame-rate meter shows, once a measurement was taken.
+    QString MeterText() const { return meterText_; }
+
+signals:
+    // The meter's text for the status bar pane.
+    void frameRateMeasured(const QString& text);
+    // The axis boxes should show these values.
+    void axisValuesChanged(float x, float y, float z);
 
 protected:
     void initializeGL() override;
+    void resizeGL(int w, int h) override;
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
+    struct Fixed;  // the prebuilt grid and handle buffers
+    void RenderFrame();
+    void ReleaseGL();
+    void DrawHandles(CQuorvane& scene, const std::vector<Matrix4>& world, const std::vector<char>& visited);
+    bool Pick(float x, float y);
+    void ShowPositionValues();
+    CAnimation* SelectedRecord();
+
     CMotionDoc& doc_;
     int repaints_ = 0;
+    bool ready_ = false;
+    QOpenGLFunctions_3_3_Core* gl_ = nullptr;
+    std::unique_ptr<QOpenGLShaderProgram> litProgram_, flatProgram_, lineProgram_;
+    std::unique_ptr<Fixed> fixed_;
+    std::shared_ptr<GLTrash> trash_;
+    view::PickView pickView_;
+    view::HandleMatrices handles_;
+    int lastAimedModel_ = -1;
+
+    bool left_ = false, middle_ = false, right_ = false;
+    int lastX_ = 0, lastY_ = 0;
+    QString meterText_;
 };
