@@ -162,3 +162,6 @@ std::vector<CFace> TriangulatedFaces(const CModel& model);
 // The fixed scene chunk and the material chunk (every material with its colour, factors and
 // the file name of its texture) that open the Metasequoia-based documents.
 void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene);
+// One face line of a Metasequoia face chunk, its vertex numbers moved by `vertexOffset`; faces of
+// other than three or four corners have no line.
+void WriteMetasequoiaFace(TextWriter& w, const CFace& f, long long vertexOffset, bool useUV);

@@ -102,24 +102,7 @@ bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scale
         w << "\t}\n\tface ";
         w.Int(static_cast<long long>(m.faces.size())) << " {\n";
         for (const CFace& f : m.faces) {
-            const size_t n = f.indices.size();
-            if (n != 3 && n != 4) continue;
-            w << (n == 3 ? "\t\t3 V(" : "\t\t4 V(");
-            for (size_t c = 0; c < n; ++c) {
-                if (c) w << " ";
-                w.Int(f.indices[c]);
-            }
-            w << ") M(";
-            w.Int(f.material) << ")";
-            if (useUV && f.uvs.size() >= n) {
-                w << " UV(";
-                for (size_t c = 0; c < n; ++c) {
-                    if (c) w << " ";
-                    w.Fixed(f.uvs[c].u).Text(" ").Fixed(f.uvs[c].v);
-                }
-                w << ")";
-            }
-            w << "\n";
+            WriteMetasequoiaFace(w, f, 0, useUV);
         }
         w << "\t}\n";
         for (size_t k = 0; k < scene.animationNames.size(); ++k) {

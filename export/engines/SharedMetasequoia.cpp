@@ -27,3 +27,24 @@ void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene) {
     }
     w << "}\n";
 }
+
+void WriteMetasequoiaFace(TextWriter& w, const CFace& f, long long vertexOffset, bool useUV) {
+    const size_t n = f.indices.size();
+    if (n != 3 && n != 4) return;
+    w << (n == 3 ? "\t\t3 V(" : "\t\t4 V(");
+    for (size_t c = 0; c < n; ++c) {
+        if (c) w << " ";
+        w.Int(vertexOffset + f.indices[c]);
+    }
+    w << ") M(";
+    w.Int(f.material) << ")";
+    if (useUV && f.uvs.size() >= n) {
+        w << " UV(";
+        for (size_t c = 0; c < n; ++c) {
+            if (c) w << " ";
+            w.Fixed(f.uvs[c].u).Text(" ").Fixed(f.uvs[c].v);
+        }
+        w << ")";
+    }
+    w << "\n";
+}

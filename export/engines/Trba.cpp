@@ -72,24 +72,7 @@ bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scal
         long long offset = 0;
         for (const CModel& m : scene.models) {
             for (const CFace& f : m.faces) {
-                const size_t n = f.indices.size();
-                if (n != 3 && n != 4) continue;
-                w << (n == 3 ? "\t\t3 V(" : "\t\t4 V(");
-                for (size_t c = 0; c < n; ++c) {
-                    if (c) w << " ";
-                    w.Int(offset + f.indices[c]);
-                }
-                w << ") M(";
-                w.Int(f.material) << ")";
-                if (useUV && f.uvs.size() >= n) {
-                    w << " UV(";
-                    for (size_t c = 0; c < n; ++c) {
-                        if (c) w << " ";
-                        w.Fixed(f.uvs[c].u).Text(" ").Fixed(f.uvs[c].v);
-                    }
-                    w << ")";
-                }
-                w << "\n";
+                WriteMetasequoiaFace(w, f, offset, useUV);
             }
             offset += static_cast<long long>(m.vertices.size());
         }
