@@ -140,6 +140,15 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
         return l;
     };
     fpsPane_ = pane(59143);
+    // Room for rates in the thousands, so a fast idle view does not clip its own reading.
+    fpsPane_->setFixedWidth(fpsPane_->fontMetrics().horizontalAdvance(QStringLiteral("FPS 9999.999999")) +
+                            fpsPane_->sizeHint().width() - fpsPane_->fontMetrics().horizontalAdvance(fpsPane_->text()));
+    // The meter's measurements and the values a drag in the 3D view leaves behind.
+    connect(viewPane_, &CMotionView::frameRateMeasured, this, [this](const QString& text) {
+        fpsPane_->setText(text);
+        fpsPane_->repaint();
+    });
+    connect(viewPane_, &CMotionView::axisValuesChanged, controlPane_, &CSliderView::ShowAxisValues);
     for (int id : {59142, 59137, 59138, 59139}) pane(id)->setEnabled(false);
 
     // Toolbars: the main one at the top, the control one docked into the same row to its right.

@@ -111,6 +111,7 @@ private slots:
     void windowLayout();
     void controlToolbarToggle();
     void cameraPresets();
+    void viewFeedsStatusBarAndBoxes();
     void settingsUnderTheirNames();
     void registrationAndUnregister();
     void hyperlinkFailure();
@@ -149,7 +150,9 @@ void MainWindowTest::startsWithMenusOfTheLanguage() {
     QCOMPARE(QString::fromUtf8(s.frame().ActiveResources().language), language);
     CompareMenus(s.frame().CurrentMenus(), *FindMenu(s.frame().ActiveResources(), 128));
     QCOMPARE(s.frame().windowTitle(), QStringLiteral("Tarvio Darudu 2.8 - Untitled"));
-    QCOMPARE(s.frame().FrameRatePane()->text(), QStringLiteral("FPS 30.000000"));
+    // The pane starts with the resource text; the first paint of the 3D view already measures.
+    const QString rate = s.frame().FrameRatePane()->text();
+    QVERIFY2(QRegularExpression("^FPS [0-9]+\\.[0-9]{6}$").match(rate).hasMatch(), qPrintable(rate));
     QVERIFY(s.frame().isMaximized() || s.frame().width() >= 1200);
 }
 
@@ -352,6 +355,28 @@ void MainWindowTest::cameraPresets() {
     QCOMPARE(cam.rotation.y, 180.0f);
     QCOMPARE(f.ControlPane()->ControlText(1004), QStringLiteral("20.000000"));
     QVERIFY(!s.doc().IsModified());
+}
+
+// The meter's text reaches the status bar pane, and a wheel turn in the 3D view (no model
+// selected: the camera's position) shows up in the axis boxes.
+void MainWindowTest::viewFeedsStatusBarAndBoxes() {
+    Session s("Japanese");
+    CMainFrame& f = s.frame();
+    for (int i = 0; i < 5; ++i) {
+        f.ViewPane()->repaint();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!f.ViewPane()->MeterText().isEmpty());
+    QCOMPARE(f.FrameRatePane()->text(), f.ViewPane()->MeterText());
+
+    s.scene->camera[0].position = CVector(1, 2, -1234.5f);
+    const float before = s.scene->camera[0].scale.x;
+    const QPoint centre = f.ViewPane()->rect().center();
+    QWheelEvent wheel(centre, f.ViewPane()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.ViewPane(), &wheel);
+    QCOMPARE(s.scene->camera[0].scale.x, before + 0.24f);
+    QCOMPARE(f.ControlPane()->ControlText(1005), QStringLiteral("-1234.500000"));
 }
 
 void MainWindowTest::settingsUnderTheirNames() {
