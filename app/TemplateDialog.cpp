@@ -8,6 +8,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QRadioButton>
@@ -60,7 +61,13 @@ CTemplateDialog::CTemplateDialog(const DaruduDialog& tmpl, QWidget* parent) : QD
                 w = g;
                 break;
             }
-            case DARUDU_CTRL_TRACKBAR: w = new QSlider(Qt::Horizontal, this); break;
+            case DARUDU_CTRL_TRACKBAR: {
+                auto* s = new QSlider(Qt::Horizontal, this);
+                s->setRange(0, 100);
+                w = s;
+                break;
+            }
+            case DARUDU_CTRL_FRAME: w = new CTemplateFrame(this); break;
             case DARUDU_CTRL_COMBOBOX: {
                 auto* cb = new QComboBox(this);
                 cb->setEditable(true);
@@ -116,6 +123,21 @@ void CTemplateDialog::SetEnabled(int id, bool on) {
 
 void CTemplateDialog::SetReadOnly(int id, bool on) {
     if (auto* e = qobject_cast<QLineEdit*>(controls_.value(id))) e->setReadOnly(on);
+}
+
+int CTemplateDialog::Position(int id) const {
+    auto* s = qobject_cast<QSlider*>(controls_.value(id));
+    return s ? s->value() : 0;
+}
+
+void CTemplateDialog::SetPosition(int id, int position) {
+    if (auto* s = qobject_cast<QSlider*>(controls_.value(id))) s->setValue(position);
+}
+
+void CTemplateFrame::paintEvent(QPaintEvent*) {
+    if (!paint) return;
+    QPainter p(this);
+    paint(p);
 }
 
 void CTemplateDialog::accept() {
