@@ -16,10 +16,52 @@ QStringList ConvertFilter(const std::string& filter) {
         if (parts[i].isEmpty() && parts[i + 1].isEmpty()) break;
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // The resource labels already end in their patterns, "Collada file(*.dae)", which Qt
+        // reads as they are; only a list separated by ";" has to be written with blanks.
+        QString label = parts[i];
+        const QString bracket = QLatin1Char('(') + parts[i + 1] + QLatin1Char(')');
+        if (label.endsWith(bracket)) label.chop(bracket.size());
+        else if (!label.isEmpty()) label += QLatin1Char(' ');
+        out << label + QLatin1Char('(') + patterns + QLatin1Char(')');
     }
     return out;
 }
+
+namespace {
+// The extension of a type list entry's first pattern, "x" for "DirectX file(*.x)"; empty for a
+// pattern that is not a plain "*.ext".
+QString FilterExtension(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !nameFilter.endsWith(QLatin1Char(')'))) return {};
+    const QString first = nameFilter.mid(open + 1, nameFilter.size() - open - 2).section(QLatin1Char(' '), 0, 0);
+    if (!first.startsWith(QStringLiteral("*.")) || first.size() < 3) return {};
+    const QString ext = first.mid(2);
+    for (QChar c : ext)
+        if (!c.isLetterOrNumber()) return {};
+    return ext;
+}
+
+// A name typed without an extension gets that of the chosen type, not always the project's:
+// the type decides what is written, and "model" saved as DirectX must not become model.trm.
+class CFileChooser : public QFileDialog {
+public:
+    CFileChooser(QWidget* parent, const QString& caption, const QString& folder, QString fallbackSuffix)
+        : QFileDialog(parent, caption, folder), fallback_(std::move(fallbackSuffix)) {
+        connect(this, &QFileDialog::filterSelected, this, [this](const QString& f) { FollowType(f); });
+    }
+    void accept() override {
+        if (acceptMode() == AcceptSave) FollowType(selectedNameFilter());
+        QFileDialog::accept();
+    }
+
+private:
+    void FollowType(const QString& nameFilter) {
+        const QString ext = FilterExtension(nameFilter);
+        setDefaultSuffix(ext.isEmpty() ? fallback_ : ext);
+    }
+    QString fallback_;
+};
+}  // namespace
 
 QString CQtHost::Text(int stringId, const std::string& fallback) const {
     if (stringId != kMsgFixedText)
@@ -65,11 +107,12 @@ std::optional<FileChoice> CQtHost::ChooseFile(const FileRequest& request) {
     if (request.filterId != 0)
         if (const char* s = LookupString(active_(), request.filterId)) filter = s;
     const QStringList filters = ConvertFilter(filter);
-    QFileDialog dialog(parent_, Caption(), QString::fromUtf8(request.folder.c_str()));
+    const QString suffix = QString::fromUtf8(request.defaultExtension.c_str());
+    CFileChooser dialog(parent_, Caption(), QString::fromUtf8(request.folder.c_str()), suffix);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
-    if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
+    if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     FileChoice choice;
     choice.path = dialog.selectedFiles().first().toStdString();
@@ -124,7 +167,9 @@ bool CQtHost::RunExportOptionsDialog(CDlgSave& d) {
     const DaruduDialog* t = Template(active_(), 154);
     if (!t) return false;
     CTemplateDialog dlg(*t, parent_);
-    dlg.setWindowTitle(QString::fromUtf8(d.Title().c_str()));
+    // The title string of the language in force; a string the English set lacks keeps its
+    // built-in wording.
+    dlg.setWindowTitle(d.TitleId() ? Text(d.TitleId(), d.Title()) : QString::fromUtf8(d.Title().c_str()));
     for (int k = 0; k < 3; ++k) dlg.SetEnabled(1023 + k, d.KeyTypeEnabled(k));
     dlg.SetChecked(1023 + std::clamp(d.keyType, 0, 2), true);
     dlg.SetText(1027, QString::fromStdString(d.SpeedText()));

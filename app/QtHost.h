@@ -11,9 +11,9 @@
 
 class QWidget;
 
-// "label|patterns|label|patterns|" as Qt name filters ("label (patterns with blanks)"). The
+// "label|patterns|label|patterns|" as Qt name filters ("label(patterns with blanks)"). The
 // patterns are shown in brackets for Qt to read them; a label already ending in the same
-// bracket keeps its text.
+// bracket keeps its text, with blanks for the ";" between patterns.
 QStringList ConvertFilter(const std::string& filter);
 
 class CQtHost : public CDocHost {

@@ -115,7 +115,7 @@ ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeI
     const ExportFormat* format = FindExportFormat(typeIndex);
     ExportOptions* record = RunExportOptions(typeIndex);
     if (!format || !record) return ExportStatus::kNotAvailable;
-    CDlgSave dialog(format->title, *record);
+    CDlgSave dialog(format->title, *record, format->titleId);
     if (!host.RunExportOptionsDialog(dialog)) return ExportStatus::kCancelled;
     dialog.Commit();
     const ExportStatus status = CallExportWriter(scene, typeIndex, path, *record);

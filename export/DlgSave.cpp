@@ -8,7 +8,7 @@
 #include "scene/DocHost.h"
 #include "scene/Panes.h"
 
-CDlgSave::CDlgSave(std::string title, ExportOptions& record)
+CDlgSave::CDlgSave(std::string title, ExportOptions& record, int titleId)
     : keyType(record.keyType),
       keyTypeMode(record.keyTypeMode),
       speed(record.speed),
@@ -20,6 +20,7 @@ CDlgSave::CDlgSave(std::string title, ExportOptions& record)
       flashTarget(static_cast<int>(record.flashTarget)),
       flashEnabled(static_cast<int>(record.flashEnabled)),
       title_(std::move(title)),
+      titleId_(titleId),
       record_(record),
       speedReadOnly_(record.speed == 0) {}
 

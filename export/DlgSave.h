@@ -15,11 +15,14 @@ inline constexpr const char* kTextEnterNumber = "Please enter a number.";
 
 class CDlgSave {
 public:
-    // Copies every field of `record`; the Flash fields are truncated to integers.
-    CDlgSave(std::string title, ExportOptions& record);
+    // Copies every field of `record`; the Flash fields are truncated to integers. `titleId`
+    // is the number of the title string, so that a host can show it in the interface language
+    // in force (0: `title` as it is).
+    CDlgSave(std::string title, ExportOptions& record, int titleId = 0);
 
-    // The caption: the format's title string.
+    // The caption: the format's title string (its built-in wording) and its number.
     const std::string& Title() const { return title_; }
+    int TitleId() const { return titleId_; }
 
     // --- control states on opening ---
     // The key-kind radios: 0 Move/Rotate/Scale, 1 Matrix, 2 Nothing.
@@ -58,6 +61,7 @@ public:
 
 private:
     std::string title_;
+    int titleId_;
     ExportOptions& record_;
     bool speedReadOnly_;
 };
