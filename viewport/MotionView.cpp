@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "scene/Scene.h"
 
@@ -22,24 +23,61 @@ struct GLTrash {
 
 namespace {
 
+// A model's triangles as indices into its distinct vertices: a vertex shared by several faces
+// with the same normal and texture coordinate is stored and shaded once. The indices keep the
+// triangles in material order, so the draw calls and the picture are those of the plain list.
 class GLModelBuffer : public RenderResource {
 public:
     std::vector<view::ModelVertex> data;
-    GLuint vbo = 0, vao = 0;
+    std::vector<uint32_t> indices;
+    GLuint vbo = 0, ibo = 0, vao = 0;
     int generation = -1;
     std::weak_ptr<GLTrash> trash;
     ~GLModelBuffer() override {
         if (auto t = trash.lock(); t && generation == t->generation) {
             t->buffers.push_back(vbo);
+            t->buffers.push_back(ibo);
             t->arrays.push_back(vao);
         }
     }
 };
 
+// Splits a triangle list into distinct vertices (equal in every bit) and indices, with an
+// open-addressing table sized for the worst case of no sharing at all.
+void IndexVertices(const std::vector<view::ModelVertex>& list, std::vector<view::ModelVertex>& unique,
+                   std::vector<uint32_t>& indices) {
+    static_assert(sizeof(view::ModelVertex) == 32);
+    unique.clear();
+    indices.clear();
+    indices.reserve(list.size());
+    size_t size = 16;
+    while (size < list.size() * 2) size *= 2;
+    const uint32_t empty = UINT32_MAX;
+    std::vector<uint32_t> table(size, empty);
+    for (const view::ModelVertex& v : list) {
+        uint64_t w[4];
+        std::memcpy(w, &v, sizeof w);
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint64_t x : w) {
+            h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 29;
+        }
+        size_t at = size_t(h) & (size - 1);
+        while (table[at] != empty && std::memcmp(&unique[table[at]], &v, sizeof v) != 0) at = (at + 1) & (size - 1);
+        if (table[at] == empty) {
+            table[at] = uint32_t(unique.size());
+            unique.push_back(v);
+        }
+        indices.push_back(table[at]);
+    }
+    unique.shrink_to_fit();
+}
+
 class GLTexture : public RenderResource {
 public:
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
+    bool opaque = true;  // every texel's alpha is 255, so blending cannot change a pixel
     GLuint id = 0;
     int generation = -1;
     std::weak_ptr<GLTrash> trash;
@@ -63,9 +101,13 @@ uniform vec3 uLightDir;
 uniform vec4 uLightDiffuse, uLightSpecular, uLightAmbient;
 uniform vec4 uDiffuse, uAmbient, uSpecular, uEmissive;
 uniform float uPower;
+#ifdef TEXTURED
 QUAL out vec4 vColour;
 QUAL out vec3 vSpecular;
 out vec2 vUV;
+#else
+QUAL out vec3 vLit;
+#endif
 void main() {
     vec4 p = uWorldView * vec4(aPos, 1.0);
     gl_Position = uProj * p;
@@ -73,28 +115,44 @@ void main() {
     vec3 toLight = -uLightDir;
     float nl = max(dot(n, toLight), 0.0);
     vec3 c = uEmissive.rgb + uAmbient.rgb * (vec3(1.0) + uLightAmbient.rgb) + uDiffuse.rgb * uLightDiffuse.rgb * nl;
-    vColour = vec4(clamp(c, 0.0, 1.0), uDiffuse.a);
     vec3 s = vec3(0.0);
     if (nl > 0.0) {
         vec3 h = normalize(normalize(-p.xyz) + toLight);
         float nh = max(dot(n, h), 0.0);
         if (nh > 0.0) s = uSpecular.rgb * uLightSpecular.rgb * pow(nh, uPower);
     }
+#ifdef TEXTURED
+    vColour = vec4(clamp(c, 0.0, 1.0), uDiffuse.a);
     vSpecular = clamp(s, 0.0, 1.0);
     vUV = aUV;
+#else
+    vLit = clamp(c, 0.0, 1.0) + clamp(s, 0.0, 1.0);
+#endif
 }
 )";
 
+// Without TEXTURED the texture counts as white, as an unbound one does, so nothing is sampled;
+// the colour and the highlight then arrive already added, one interpolated value instead of
+// two (the sum of two interpolations and the interpolation of the sum differ at most in the
+// last bit, which shows as 1 of 255 on a rare pixel), and the alpha, the same over the whole
+// triangle, comes straight from the material. Fewer varyings make the triangle setup and
+// every fragment cheaper.
 const char* kLitFragment = R"(
+out vec4 fragColour;
+#ifdef TEXTURED
 QUAL in vec4 vColour;
 QUAL in vec3 vSpecular;
 in vec2 vUV;
 uniform sampler2D uTexture;
-out vec4 fragColour;
 void main() {
     vec4 t = texture(uTexture, vUV);
     fragColour = vec4(t.rgb * vColour.rgb + vSpecular, t.a * vColour.a);
 }
+#else
+QUAL in vec3 vLit;
+uniform vec4 uDiffuse;
+void main() { fragColour = vec4(vLit, uDiffuse.a); }
+#endif
 )";
 
 // Unlit coloured lines and handle triangles; the colour arrives as the bytes of 0xAARRGGBB.
@@ -116,8 +174,9 @@ out vec4 fragColour;
 void main() { fragColour = vColour; }
 )";
 
-QByteArray Source(const char* body, bool flat) {
-    return QByteArray("#version 330 core\n#define QUAL ") + (flat ? "flat" : "") + "\n" + body;
+QByteArray Source(const char* body, bool flat, bool textured) {
+    return QByteArray("#version 330 core\n#define QUAL ") + (flat ? "flat" : "") + "\n" +
+           (textured ? "#define TEXTURED\n" : "") + body;
 }
 
 // The process-wide frame-rate meter: started with the program, restarted when the main window
@@ -136,6 +195,20 @@ const char* kNoContextText = "Direct3D の初期化に結局失敗しました�
 
 }  // namespace
 
+// The lit programs by shading (smooth, flat) and texturing (none, textured), and the line
+// program, with their uniform locations looked up once.
+struct CMotionView::Shaders {
+    struct Lit {
+        std::unique_ptr<QOpenGLShaderProgram> program;
+        GLint worldView = -1, proj = -1, normalMatrix = -1, lightDir = -1, lightDiffuse = -1, lightSpecular = -1,
+              lightAmbient = -1, diffuse = -1, ambient = -1, specular = -1, emissive = -1, power = -1, texture = -1;
+        const CModel* model = nullptr;  // whose matrices the program holds in this frame
+    };
+    Lit lit[2][2];
+    std::unique_ptr<QOpenGLShaderProgram> line;
+    GLint lineWorldView = -1, lineProj = -1;
+};
+
 // The grid and handle buffers, built once per context.
 struct CMotionView::Fixed {
     struct Mesh {
@@ -143,7 +216,6 @@ struct CMotionView::Fixed {
         GLsizei triangles = 0, lines = 0;  // vertex counts
     };
     Mesh grid, move, rings[3], centre, scale, box;
-    GLuint white = 0;
 };
 
 CMotionView::CMotionView(CMotionDoc& doc, QWidget* parent)
@@ -179,13 +251,18 @@ std::shared_ptr<RenderResource> CMotionView::CreateTexture(int width, int height
     t->width = width;
     t->height = height;
     t->argb.assign(argb, argb + static_cast<size_t>(width) * height);
+    for (uint32_t p : t->argb)
+        if ((p >> 24) != 0xFF) {
+            t->opaque = false;
+            break;
+        }
     t->trash = trash_;
     return t;
 }
 
 std::shared_ptr<RenderResource> CMotionView::BuildModelBuffer(CModel& model) {
     auto b = std::make_shared<GLModelBuffer>();
-    b->data = view::ModelVertices(model, doc_.Scene().materials.size());
+    IndexVertices(view::ModelVertices(model, doc_.Scene().materials.size()), b->data, b->indices);
     b->trash = trash_;
     return b;
 }
@@ -225,9 +302,29 @@ void CMotionView::initializeGL() {
         p->link();
         return p;
     };
-    litProgram_ = build(Source(kLitVertex, false), Source(kLitFragment, false));
-    flatProgram_ = build(Source(kLitVertex, true), Source(kLitFragment, true));
-    lineProgram_ = build(kLineVertex, kLineFragment);
+    shaders_ = std::make_unique<Shaders>();
+    for (int flat = 0; flat < 2; ++flat)
+        for (int textured = 0; textured < 2; ++textured) {
+            Shaders::Lit& l = shaders_->lit[flat][textured];
+            l.program = build(Source(kLitVertex, flat, textured), Source(kLitFragment, flat, textured));
+            QOpenGLShaderProgram& p = *l.program;
+            l.worldView = p.uniformLocation("uWorldView");
+            l.proj = p.uniformLocation("uProj");
+            l.normalMatrix = p.uniformLocation("uNormalMatrix");
+            l.lightDir = p.uniformLocation("uLightDir");
+            l.lightDiffuse = p.uniformLocation("uLightDiffuse");
+            l.lightSpecular = p.uniformLocation("uLightSpecular");
+            l.lightAmbient = p.uniformLocation("uLightAmbient");
+            l.diffuse = p.uniformLocation("uDiffuse");
+            l.ambient = p.uniformLocation("uAmbient");
+            l.specular = p.uniformLocation("uSpecular");
+            l.emissive = p.uniformLocation("uEmissive");
+            l.power = p.uniformLocation("uPower");
+            l.texture = p.uniformLocation("uTexture");
+        }
+    shaders_->line = build(kLineVertex, kLineFragment);
+    shaders_->lineWorldView = shaders_->line->uniformLocation("uWorldView");
+    shaders_->lineProj = shaders_->line->uniformLocation("uProj");
 
     fixed_ = std::make_unique<Fixed>();
     auto upload = [this](Fixed::Mesh& mesh, const view::HandleMesh& h) {
@@ -255,13 +352,6 @@ void CMotionView::initializeGL() {
     upload(fixed_->box, {{}, std::vector<view::LineVertex>(24)});
     gl_->glBindVertexArray(0);
 
-    const uint32_t white = 0xFFFFFFFFu;
-    gl_->glGenTextures(1, &fixed_->white);
-    gl_->glBindTexture(GL_TEXTURE_2D, fixed_->white);
-    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
     ready_ = true;
     doc_.Scene().device = this;
 }
@@ -273,7 +363,6 @@ void CMotionView::ReleaseGL() {
         gl_->glDeleteVertexArrays(1, &m->vao);
         gl_->glDeleteBuffers(1, &m->vbo);
     }
-    gl_->glDeleteTextures(1, &f.white);
     fixed_.reset();
     // Scene resources made in this context: their names die with it.
     for (GLuint b : trash_->buffers) gl_->glDeleteBuffers(1, &b);
@@ -282,6 +371,7 @@ void CMotionView::ReleaseGL() {
     for (CModel& m : doc_.Scene().models)
         if (auto* b = dynamic_cast<GLModelBuffer*>(m.vertexBuffer.get()); b && b->generation == trash_->generation) {
             gl_->glDeleteBuffers(1, &b->vbo);
+            gl_->glDeleteBuffers(1, &b->ibo);
             gl_->glDeleteVertexArrays(1, &b->vao);
             b->generation = -1;
         }
@@ -294,9 +384,7 @@ void CMotionView::ReleaseGL() {
     trash_->buffers.clear();
     trash_->arrays.clear();
     trash_->textures.clear();
-    litProgram_.reset();
-    flatProgram_.reset();
-    lineProgram_.reset();
+    shaders_.reset();
     ready_ = false;
 }
 
@@ -315,8 +403,8 @@ namespace {
 
 // Row-vector matrices go to GLSL as they are: read column-major they are the transposes that
 // column-vector GLSL multiplies with.
-void SetMatrix(QOpenGLFunctions_3_3_Core* gl, QOpenGLShaderProgram& p, const char* name, const Matrix4& m) {
-    gl->glUniformMatrix4fv(p.uniformLocation(name), 1, GL_FALSE, &m.m[0][0]);
+void SetMatrix(QOpenGLFunctions_3_3_Core* gl, GLint location, const Matrix4& m) {
+    gl->glUniformMatrix4fv(location, 1, GL_FALSE, &m.m[0][0]);
 }
 
 Matrix4 HandleMatrix(CQuorvane& scene, int index, const std::vector<Matrix4>& world, const std::vector<char>& visited) {
@@ -407,18 +495,32 @@ void CMotionView::RenderFrame() {
         for (float& v : lightView) v /= len;
 
     const int selectedId = selectionValid ? scene.models[scene.selectedModel].id : -1;
-    QOpenGLShaderProgram& lit = scene.smoothShading == 1 ? *litProgram_ : *flatProgram_;
-    QOpenGLShaderProgram& lines = *lineProgram_;
-    lit.bind();
-    SetMatrix(&gl, lit, "uProj", proj);
-    lit.setUniformValue("uLightDir", lightView[0], lightView[1], lightView[2]);
-    lit.setUniformValue("uLightDiffuse", 0.8f, 0.8f, 0.8f, 1.0f);
-    lit.setUniformValue("uLightSpecular", 0.8f, 0.8f, 0.8f, 1.0f);
-    lit.setUniformValue("uLightAmbient", 0.2f, 0.2f, 0.2f, 1.0f);
-    lit.setUniformValue("uTexture", 0);
+    Shaders& sh = *shaders_;
+    Shaders::Lit(&lit)[2] = sh.lit[scene.smoothShading == 1 ? 0 : 1];
+    QOpenGLShaderProgram& lines = *sh.line;
+    for (Shaders::Lit& l : lit) {
+        l.program->bind();
+        gl.glUniformMatrix4fv(l.proj, 1, GL_FALSE, &proj.m[0][0]);
+        gl.glUniform3f(l.lightDir, lightView[0], lightView[1], lightView[2]);
+        gl.glUniform4f(l.lightDiffuse, 0.8f, 0.8f, 0.8f, 1.0f);
+        gl.glUniform4f(l.lightSpecular, 0.8f, 0.8f, 0.8f, 1.0f);
+        gl.glUniform4f(l.lightAmbient, 0.2f, 0.2f, 0.2f, 1.0f);
+        gl.glUniform1i(l.texture, 0);
+        l.model = nullptr;
+    }
     lines.bind();
-    SetMatrix(&gl, lines, "uProj", proj);
+    SetMatrix(&gl, sh.lineProj, proj);
     gl.glActiveTexture(GL_TEXTURE0);
+    // Blending is what the picture asks for everywhere, but where the source alpha is 1 it
+    // gives the source itself; opaque materials skip the blender's read of the framebuffer.
+    bool blending = true;
+    auto blend = [&](bool on) {
+        if (on == blending) return;
+        if (on) gl.glEnable(GL_BLEND);
+        else gl.glDisable(GL_BLEND);
+        blending = on;
+    };
+    GLuint boundTexture = 0;
 
     for (const TraversalEntry& e : scene.traversalList) {
         if (e.op == kOpEnd) break;
@@ -428,8 +530,9 @@ void CMotionView::RenderFrame() {
         const Matrix4& wm = world[e.model];
         const Matrix4 wv = MatrixMultiply(wm, view);
         if (model.id == selectedId) {
+            blend(true);
             lines.bind();
-            SetMatrix(&gl, lines, "uWorldView", wv);
+            SetMatrix(&gl, sh.lineWorldView, wv);
             view::LineVertex box[24];
             for (int k = 0; k < 24; ++k)
                 box[k] = {model.boxLines[k].x, model.boxLines[k].y, model.boxLines[k].z, model.boxLines[k].color};
@@ -445,10 +548,14 @@ void CMotionView::RenderFrame() {
         if (buf->generation != trash_->generation) {
             gl.glGenVertexArrays(1, &buf->vao);
             gl.glGenBuffers(1, &buf->vbo);
+            gl.glGenBuffers(1, &buf->ibo);
             gl.glBindVertexArray(buf->vao);
             gl.glBindBuffer(GL_ARRAY_BUFFER, buf->vbo);
             gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(buf->data.size() * sizeof(view::ModelVertex)),
                             buf->data.data(), GL_STATIC_DRAW);
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buf->ibo);
+            gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(buf->indices.size() * sizeof(uint32_t)),
+                            buf->indices.data(), GL_STATIC_DRAW);
             const GLsizei stride = sizeof(view::ModelVertex);
             gl.glEnableVertexAttribArray(0);
             gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -458,16 +565,14 @@ void CMotionView::RenderFrame() {
             gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
             buf->generation = trash_->generation;
         }
-        lit.bind();
-        SetMatrix(&gl, lit, "uWorldView", wv);
         // Normals go through the inverse transpose of the world-view matrix.
         Matrix4 wvInv;
         if (!MatrixInverse(wv, wvInv)) wvInv = MatrixIdentity();
         float nm[9];
         for (int r = 0; r < 3; ++r)
             for (int k = 0; k < 3; ++k) nm[r * 3 + k] = wvInv(r, k);
-        gl.glUniformMatrix3fv(lit.uniformLocation("uNormalMatrix"), 1, GL_TRUE, nm);
         gl.glBindVertexArray(buf->vao);
+        QOpenGLShaderProgram* bound = nullptr;
         GLint start = 0;
         const size_t used = std::min(model.materialTriangles.size(), scene.materials.size());
         for (size_t m = 0; m < used; ++m) {
@@ -475,13 +580,23 @@ void CMotionView::RenderFrame() {
             if (n <= 0) continue;
             CMaterial& mat = scene.materials[m];
             const LightingRecord& L = mat.d3dMaterial;
-            lit.setUniformValue("uDiffuse", L.diffuse[0], L.diffuse[1], L.diffuse[2], L.diffuse[3]);
-            lit.setUniformValue("uAmbient", L.ambient[0], L.ambient[1], L.ambient[2], L.ambient[3]);
-            lit.setUniformValue("uSpecular", L.specular[0], L.specular[1], L.specular[2], L.specular[3]);
-            lit.setUniformValue("uEmissive", L.emissive[0], L.emissive[1], L.emissive[2], L.emissive[3]);
-            lit.setUniformValue("uPower", L.power);
-            GLuint tex = fixed_->white;
             auto* t = mat.texture.empty() ? nullptr : dynamic_cast<GLTexture*>(mat.textureHandle.get());
+            Shaders::Lit& l = lit[t ? 1 : 0];
+            if (bound != l.program.get()) {
+                l.program->bind();
+                bound = l.program.get();
+            }
+            // The model's matrices, once per program and model.
+            if (l.model != &model) {
+                gl.glUniformMatrix4fv(l.worldView, 1, GL_FALSE, &wv.m[0][0]);
+                gl.glUniformMatrix3fv(l.normalMatrix, 1, GL_TRUE, nm);
+                l.model = &model;
+            }
+            gl.glUniform4f(l.diffuse, L.diffuse[0], L.diffuse[1], L.diffuse[2], L.diffuse[3]);
+            gl.glUniform4f(l.ambient, L.ambient[0], L.ambient[1], L.ambient[2], L.ambient[3]);
+            gl.glUniform4f(l.specular, L.specular[0], L.specular[1], L.specular[2], L.specular[3]);
+            gl.glUniform4f(l.emissive, L.emissive[0], L.emissive[1], L.emissive[2], L.emissive[3]);
+            gl.glUniform1f(l.power, L.power);
             if (t) {
                 if (t->generation != trash_->generation) {
                     gl.glGenTextures(1, &t->id);
@@ -491,24 +606,33 @@ void CMotionView::RenderFrame() {
                     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                     t->generation = trash_->generation;
+                    boundTexture = t->id;
                 }
-                tex = t->id;
+                if (boundTexture != t->id) {
+                    gl.glBindTexture(GL_TEXTURE_2D, t->id);
+                    boundTexture = t->id;
+                }
             }
-            gl.glBindTexture(GL_TEXTURE_2D, tex);
-            if (start + 3 * n <= GLint(buf->data.size())) gl.glDrawArrays(GL_TRIANGLES, start, 3 * n);
+            blend(!(L.diffuse[3] >= 1.0f) || (t && !t->opaque));
+            if (start + 3 * n <= GLint(buf->indices.size()))
+                gl.glDrawElements(GL_TRIANGLES, 3 * n, GL_UNSIGNED_INT,
+                                  reinterpret_cast<void*>(uintptr_t(start) * sizeof(uint32_t)));
             start += 3 * n;
         }
     }
+    blend(true);
 
     // Grid and axes, depth-tested against the models.
     lines.bind();
-    SetMatrix(&gl, lines, "uWorldView", view);
+    SetMatrix(&gl, sh.lineWorldView, view);
     gl.glBindVertexArray(fixed_->grid.vao);
     gl.glDrawArrays(GL_LINES, 0, fixed_->grid.lines);
 
-    // Handles in front of everything.
-    gl.glClear(GL_DEPTH_BUFFER_BIT);
-    DrawHandles(scene, world, visited);
+    // Handles in front of everything; without them the depth buffer is left as it is.
+    if (selectionValid && visited[scene.selectedModel] && scene.models[scene.selectedModel].visible == 1) {
+        gl.glClear(GL_DEPTH_BUFFER_BIT);
+        DrawHandles(scene, world, visited);
+    }
     gl.glBindVertexArray(0);
 }
 
@@ -516,13 +640,12 @@ void CMotionView::DrawHandles(CQuorvane& scene, const std::vector<Matrix4>& worl
     const int sel = scene.selectedModel;
     if (!scene.IsValidModel(sel) || !visited[sel] || scene.models[sel].visible != 1) return;
     QOpenGLFunctions_3_3_Core& gl = *gl_;
-    QOpenGLShaderProgram& lines = *lineProgram_;
     const Matrix4 g = HandleMatrix(scene, sel, world, visited);
     scene.target = CVector(g(3, 0), g(3, 1), g(3, 2));
     // The handles are closed solids drawn over everything; both windings are kept.
     gl.glDisable(GL_CULL_FACE);
     auto draw = [&](const Fixed::Mesh& mesh, const Matrix4& m) {
-        SetMatrix(&gl, lines, "uWorldView", MatrixMultiply(m, pickView_.view));
+        SetMatrix(&gl, shaders_->lineWorldView, MatrixMultiply(m, pickView_.view));
         gl.glBindVertexArray(mesh.vao);
         gl.glDrawArrays(GL_TRIANGLES, 0, mesh.triangles);
         if (mesh.lines) gl.glDrawArrays(GL_LINES, mesh.triangles, mesh.lines);

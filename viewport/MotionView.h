@@ -56,7 +56,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
-    struct Fixed;  // the prebuilt grid and handle buffers
+    struct Fixed;    // the prebuilt grid and handle buffers
+    struct Shaders;  // the programs with their uniform locations
     void RenderFrame();
     void ReleaseGL();
     void DrawHandles(CQuorvane& scene, const std::vector<Matrix4>& world, const std::vector<char>& visited);
@@ -68,7 +69,7 @@ private:
     int repaints_ = 0;
     bool ready_ = false;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    std::unique_ptr<QOpenGLShaderProgram> litProgram_, flatProgram_, lineProgram_;
+    std::unique_ptr<Shaders> shaders_;
     std::unique_ptr<Fixed> fixed_;
     std::shared_ptr<GLTrash> trash_;
     view::PickView pickView_;
