@@ -510,7 +510,10 @@ void CMainFrame::RecalcLayout() {
     if (!mainToolbar_ || !controlToolbar_ || !rightSplitter_) return;
     const int h = ClientHeight() - 150 + ToolbarCorrection(Placement(mainToolbar_), Placement(controlToolbar_), toolbarHeight_);
     const int avail = rightSplitter_->height() - rightSplitter_->handleWidth();
-    const int view = qBound(0, h, qMax(0, avail));
+    // The rule's 150 pixels were meant to leave the control pane its height beside bars of the
+    // size the rule was made for; Qt's toolbars (text under the icons) and status bar are taller,
+    // so the view never takes the room the pane needs to show all of its controls.
+    const int view = qBound(0, h, qMax(0, avail - controlPane_->NeededHeight()));
     rightSplitter_->setSizes({view, qMax(0, avail - view)});
     viewPane_->update();
 }

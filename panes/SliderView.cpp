@@ -100,6 +100,9 @@ CSliderView::CSliderView(CMotionDoc& doc, QWidget* parent) : QWidget(parent), CT
         w->setGeometry(r);
         if (c.id != DARUDU_ID_STATIC) controls_.insert(c.id, w);
     }
+    // The slider's place is fixed in pixels and reaches into the form's third row; kept
+    // beneath the other controls, it never hides a box or a label.
+    if (slider_) slider_->lower();
     // The form's first showing: the scene's frame, last frame and rate as plain numbers.
     const CQuorvane& s = doc_.Scene();
     SetBoxText(kCurrentFrameBox, QString::number(s.currentFrame));
@@ -330,6 +333,13 @@ void CSliderView::PlaceSlider() {
     // The English form is a little taller, so its slider sits lower.
     const bool english = doc_.Scene().interfaceLanguage == "English";
     slider_->setGeometry(110, english ? 40 : 35, std::max(width() - 120, 0), english ? 50 : 45);
+}
+
+int CSliderView::NeededHeight() const {
+    int bottom = 0;
+    for (const QWidget* w : controls_) bottom = std::max(bottom, w->geometry().bottom() + 1);
+    if (slider_) bottom = std::max(bottom, slider_->geometry().bottom() + 1);
+    return bottom + 4;
 }
 
 void CSliderView::SetLabels(const DaruduResourceSet& set) {

@@ -45,6 +45,8 @@ public:
     QWidget* Control(int id) const { return controls_.value(id); }
     QString ControlText(int id) const;
     CFrameSlider* Slider() const { return slider_; }
+    // The height that shows every control of the pane: the bottom of the lowest one.
+    int NeededHeight() const;
     const QTimer& PlaybackTimer() const { return timer_; }
     // One playback step, what every tick of the timer does: the next frame, after the last
     // one frame 0.

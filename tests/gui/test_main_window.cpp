@@ -108,6 +108,7 @@ private slots:
     void dropExtension();
     void toolbarCorrectionTable();
     void viewRowHeightFollowsToolbars();
+    void viewRowLeavesTheControlsVisible();
     void windowLayout();
     void controlToolbarToggle();
     void cameraPresets();
@@ -293,7 +294,28 @@ void MainWindowTest::viewRowHeightFollowsToolbars() {
         f.ControlToolbar()->show();
         QApplication::processEvents();
         f.RecalcLayout();
-        QCOMPARE(f.ViewPane()->height(), f.ClientHeight() - 150 + r.correction);
+        const int avail = f.RightSplitter()->height() - f.RightSplitter()->handleWidth();
+        QCOMPARE(f.ViewPane()->height(),
+                 std::min(f.ClientHeight() - 150 + r.correction, avail - f.ControlPane()->NeededHeight()));
+        QCOMPARE(f.ControlPane()->height(), avail - f.ViewPane()->height());
+    }
+}
+
+// On a tall window the view row is exactly the rule's height; on a low one the control pane
+// keeps the height that shows all of its controls.
+void MainWindowTest::viewRowLeavesTheControlsVisible() {
+    Session s("Japanese");
+    CMainFrame& f = s.frame();
+    f.showNormal();
+    for (int height : {1000, 600}) {
+        f.resize(1000, height);
+        QApplication::processEvents();
+        f.RecalcLayout();
+        const int avail = f.RightSplitter()->height() - f.RightSplitter()->handleWidth();
+        QVERIFY(f.ControlPane()->height() >= f.ControlPane()->NeededHeight());
+        if (f.ClientHeight() - 150 <= avail - f.ControlPane()->NeededHeight())
+            QCOMPARE(f.ViewPane()->height(), f.ClientHeight() - 150);
+        QVERIFY(f.ControlPane()->NeededHeight() >= f.ControlPane()->Slider()->geometry().bottom());
     }
 }
 
