@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "panes/MaterialDialog.h"
+#include "scene/MaterialDialog.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 
@@ -361,18 +363,42 @@ void CMaterialView::Rebuild() {
     if (QTreeWidgetItem* item = topLevelItem(s.selectedMaterial)) setCurrentItem(item);
 }
 
+void CMaterialView::Pick(const QPoint& at) {
+    QTreeWidgetItem* item = itemAt(at);
+    doc_.Scene().selectedMaterial = item ? indexOfTopLevelItem(item) : -1;
+    if (item) setCurrentItem(item);
+}
+
 void CMaterialView::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
-        QTreeWidgetItem* item = itemAt(e->position().toPoint());
-        doc_.Scene().selectedMaterial = item ? indexOfTopLevelItem(item) : -1;
-        if (item) setCurrentItem(item);
-    }
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) Pick(e->position().toPoint());
     QTreeWidget::mousePressEvent(e);
     if (e->button() == Qt::RightButton) {
         QMenu* menu = CreateContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(e->globalPosition().toPoint());
     }
+}
+
+void CMaterialView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QTreeWidget::mouseDoubleClickEvent(e);
+        return;
+    }
+    Pick(e->position().toPoint());
+    QTreeWidget::mouseDoubleClickEvent(e);
+    OpenMaterialDialog();
+}
+
+bool CMaterialView::OpenMaterialDialog() {
+    CQuorvane& s = doc_.Scene();
+    if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) return false;
+    const DaruduDialog* tmpl = MaterialDialogTemplate(resources_());
+    if (!tmpl) return false;
+    CDlgMaterial values(s.materials[s.selectedMaterial]);
+    CMaterialDialog dialog(*tmpl, values, doc_.Host(), window());
+    if (chooseTexture) dialog.chooseFile = chooseTexture;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return ApplyMaterialDialog(doc_, values);
 }
 
 QMenu* CMaterialView::CreateContextMenu() {

@@ -1,9 +1,12 @@
 // The three panes of the left column: the model tree, the material list and the animation
 // list. They show the scene and hand what the user does to the pane logic, which does the
-// editing; the material list only shows the materials so far.
+// editing.
 #pragma once
 
 #include <QTreeWidget>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "panes/ResourceSource.h"
 #include "scene/Panes.h"
@@ -57,7 +60,8 @@ private:
 };
 
 // The material list: name and a colour swatch per material. A press picks the material (or
-// none off the rows); menu 180 changes its colour or renames it.
+// none off the rows); menu 180 changes its colour or renames it; a double-click opens the
+// material dialog on it.
 class CMaterialView : public QTreeWidget, public CView {
     Q_OBJECT
 public:
@@ -72,15 +76,22 @@ public:
     // The swatch of column 1: a black-edged square of `color`.
     static QPixmap DrawSwatch(const QColor& color);
     bool RenameArmed() const { return renameArmed_; }
+    // The material dialog (182) on the selected material; OK applies it, with hint 107. False
+    // when no material is selected or the dialog was cancelled.
+    bool OpenMaterialDialog();
+    // The dialog's texture file chooser; the host's open-file chooser when empty.
+    std::function<std::optional<std::string>(const FileRequest&)> chooseTexture;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void Rebuild();
+    void Pick(const QPoint& at);
     CMotionDoc& doc_;
     ResourceSource resources_;
     bool renameArmed_ = false;
