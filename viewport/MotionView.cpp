@@ -395,6 +395,9 @@ void CMotionView::paintGL() {
     if (meter.Paint(SystemMilliseconds(), doc_.Scene().framesPerSecond) && meter.measuredRate >= 0) {
         meterText_ = QString::asprintf("FPS %f", double(meter.measuredRate));
         emit frameRateMeasured(meterText_);
+        // The status bar repaints at once, and a repaint composes the window with another
+        // context: this frame must not go there.
+        makeCurrent();
     }
     RenderFrame();
 }

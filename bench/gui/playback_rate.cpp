@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     frame.ViewPane()->installEventFilter(&counter);
     int ticks = 0;
     QObject::connect(&frame.ControlPane()->PlaybackTimer(), &QTimer::timeout, [&] { ++ticks; });
+    int swaps = 0;  // compositions of the window that showed the view
+    QObject::connect(frame.ViewPane(), &QOpenGLWidget::frameSwapped, [&] { ++swaps; });
     std::vector<double> measured;
     QObject::connect(frame.ViewPane(), &CMotionView::frameRateMeasured,
                      [&](const QString& text) { measured.push_back(text.mid(4).toDouble()); });
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     QElapsedTimer clock;
     clock.start();
-    int lastTicks = 0, lastPaints = 0;
+    int lastTicks = 0, lastPaints = 0, lastSwaps = 0;
     qint64 lastMs = 0;
     const double cpuStart = ProcessCpuMs();
     double lastCpu = cpuStart;
@@ -135,9 +137,10 @@ int main(int argc, char** argv) {
         const qint64 now = clock.elapsed();
         const double span = double(now - lastMs) / 1000;
         const double cpu = ProcessCpuMs();
-        std::printf("%2d s: status bar \"%s\", ticks %.1f/s, paints %.1f/s, processor %.0f ms/s, frame %d\n", s,
+        std::printf("%2d s: status bar \"%s\", ticks %.1f/s, paints %.1f/s, swaps %.1f/s, processor %.0f ms/s\n", s,
                     qPrintable(frame.FrameRatePane()->text()), (ticks - lastTicks) / span,
-                    (counter.paints - lastPaints) / span, (cpu - lastCpu) / span, scene.currentFrame);
+                    (counter.paints - lastPaints) / span, (swaps - lastSwaps) / span, (cpu - lastCpu) / span);
+        lastSwaps = swaps;
         lastCpu = cpu;
         std::fflush(stdout);
         lastTicks = ticks;
