@@ -22,6 +22,7 @@
 #include "app/QtHost.h"
 #include "app/Settings.h"
 #include "app/TemplateDialog.h"
+#include "panes/SliderView.h"
 #include "export/Common.h"
 #include "export/Dispatch.h"
 #include "export/Writers.h"
@@ -240,6 +241,11 @@ private slots:
     void saveAsTypeList_data() { AddLanguages(); }
     void saveAsTypeList();
     void saveAsTypeDecidesWriter();
+    void saveWithoutProjectAsksForName();
+    void exportFailureMessage_data() { AddLanguages(); }
+    void exportFailureMessage();
+    void returnKeyPressesOk_data() { AddLanguages(); }
+    void returnKeyPressesOk();
     void convertFilter();
 };
 
@@ -362,6 +368,8 @@ void DialogsTest::keyFrameDialog() {
         QVERIFY(firstChoice);
         QCOMPARE(key(0, r.frame), r.model0);
         QCOMPARE(key(1, r.frame), r.model1);
+        // The slider's ticks follow the selected model's keys.
+        QCOMPARE(f.ControlPane()->Slider()->Ticks().contains(r.frame), r.model1 == 1);
         QCOMPARE(log.hints, QList<int>{kHintKeys});
         QVERIFY(s.doc().IsModified());
         QCOMPARE(s.scene->currentFrame, 4);
@@ -407,6 +415,10 @@ void DialogsTest::insertDialog() {
         QCOMPARE(seen, QStringList({"5", "1"}));
         QCOMPARE(s.scene->lastFrame, last + 5);
         QCOMPARE(s.scene->currentFrame, 0);
+        // The control pane takes the new range.
+        QCOMPARE(f.ControlPane()->ControlText(1008), QString::number(last + 5));
+        QCOMPARE(f.ControlPane()->Slider()->maximum(), last + 5);
+        QCOMPARE(f.ControlPane()->Slider()->value(), 0);
         for (const CModel& model : s.scene->models)
             QCOMPARE(static_cast<int>(model.tracks[s.scene->currentAnimation].size()), length + 5);
         QCOMPARE(log.hints, QList<int>{kHintFrames});
@@ -448,6 +460,8 @@ void DialogsTest::deleteDialog() {
         QCOMPARE(seen, QStringList({"12", "12"}));
         QCOMPARE(s.scene->lastFrame, 50);
         QCOMPARE(s.scene->currentFrame, 0);
+        QCOMPARE(f.ControlPane()->ControlText(1008), QStringLiteral("50"));
+        QCOMPARE(f.ControlPane()->Slider()->maximum(), 50);
         QCOMPARE(log.hints, QList<int>{kHintFrames});
         QVERIFY(s.doc().IsModified());
     }
@@ -620,14 +634,20 @@ void DialogsTest::saveAsTypeList() {
     QTemporaryDir dir;
     QStringList filters;
     bool saving = false;
+    QString folder;
     Modals m;
     m << [&](QDialog* d) {
-        if (auto* fd = qobject_cast<QFileDialog*>(d)) saving = fd->acceptMode() == QFileDialog::AcceptSave;
+        if (auto* fd = qobject_cast<QFileDialog*>(d)) {
+            saving = fd->acceptMode() == QFileDialog::AcceptSave;
+            folder = fd->directory().absolutePath();
+        }
         ChooseFile(1, dir.filePath("project"), &filters)(d);
     };
     QVERIFY(s.frame().OnCommand(kCmdFileSaveAs));
     QVERIFY(m.Done() && m.unexpected == 0);
     QVERIFY(saving);
+    // It starts in the program's own folder.
+    QCOMPARE(folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
     QCOMPARE(filters.size(), 15);
     const QStringList extensions = {"trm", "mqa", "as", "dae", "x", "bac", "java", "js",
                                     "as", "java", "fbx", "trba", "js", "gltf", "glb"};
@@ -690,6 +710,85 @@ void DialogsTest::saveAsTypeDecidesWriter() {
     QVERIFY(m.Done() && m.unexpected == 0);
     QVERIFY(!s.doc().IsModified());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+// Save on a document that has no project path (here the model file it was opened from) asks
+// for a name through Save As and counts as modified afterwards; once it has a project path,
+// in any letter case, Save writes there without asking.
+void DialogsTest::saveWithoutProjectAsksForName() {
+    Session s("English");
+    QTemporaryDir dir;
+    CMainFrame& f = s.frame();
+    QVERIFY(QString::fromStdString(s.doc().GetPathName()).endsWith(QStringLiteral(".mqo")));
+    Modals m;
+    m << ChooseFile(1, dir.filePath("named"));
+    QVERIFY(f.OnCommand(kCmdFileSave));
+    QVERIFY(m.Done() && m.unexpected == 0);
+    QVERIFY(QFileInfo(dir.filePath("named.trm")).size() > 0);
+    QCOMPARE(QString::fromStdString(s.doc().GetPathName()), dir.filePath("named.trm"));
+    QVERIFY(s.doc().IsModified());
+
+    QVERIFY(f.OnCommand(kCmdFileSave));
+    QTest::qWait(50);
+    QCOMPARE(m.unexpected, 0);
+    QVERIFY(!s.doc().IsModified());
+
+    const QString upper = dir.filePath("UPPER.TRM");
+    s.doc().SetPathName(upper.toStdString(), false);
+    s.doc().SetModifiedFlag(true);
+    QVERIFY(f.OnCommand(kCmdFileSave));
+    QTest::qWait(50);
+    QCOMPARE(m.unexpected, 0);
+    QVERIFY(QFileInfo(upper).size() > 0);
+    QVERIFY(!s.doc().IsModified());
+}
+
+// A writer that cannot create its file: the type's failure text of the language in force
+// (the texts the English set lacks in their built-in wording), and the document is modified.
+void DialogsTest::exportFailureMessage() {
+    QFETCH(QString, language);
+    const bool japanese = language == "Japanese";
+    Session s(language);
+    QTemporaryDir dir;
+    const struct {
+        int type;
+        const char* english;
+        const char* japanese;
+    } rows[] = {
+        {5, "Failed to export to X file", "Xファイルへの書き出しに失敗しました。"},
+        {3, "ActionScriptファイルへの書き出しに失敗しました。", "ActionScriptファイルへの書き出しに失敗しました。"},
+        {4, "Failed to export to dae file", "daeファイルへの書き出しに失敗しました。"},
+    };
+    for (const auto& r : rows) {
+        s.doc().SetModifiedFlag(false);
+        Modals m;
+        m << Ok() << Reply();
+        s.doc().SaveAs(r.type, dir.filePath("missing/Scene.out").toStdString());
+        QVERIFY(m.Done() && m.unexpected == 0);
+        QCOMPARE(m.boxes, QStringList{QString::fromUtf8(japanese ? r.japanese : r.english)});
+        QVERIFY(s.doc().IsModified());
+    }
+}
+
+// Return in a box presses the dialog's OK button, as the template makes it the default one.
+void DialogsTest::returnKeyPressesOk() {
+    QFETCH(QString, language);
+    Session s(language);
+    const int last = s.scene->lastFrame;
+    Modals m;
+    m << [](QDialog* d) {
+        auto* t = qobject_cast<CTemplateDialog*>(d);
+        QLineEdit* e = t ? Edit(*t, 1043) : nullptr;
+        if (!e) {
+            QTimer::singleShot(0, d, &QDialog::reject);
+            return;
+        }
+        TypeInto(*t, 1043, QStringLiteral("2"));
+        QTimer::singleShot(0, e, [e] { QTest::keyClick(e, Qt::Key_Return); });
+    };
+    QVERIFY(s.frame().OnCommand(kCmdInsertFrames));
+    QVERIFY(m.Done() && m.unexpected == 0);
+    QCOMPARE(s.scene->lastFrame, last + 2);
 }
 
 void DialogsTest::convertFilter() {
