@@ -98,6 +98,11 @@ std::string FindAt(const std::string& prefix, const std::string& name) {
     return utf8 != raw && IsRegularFile(utf8) ? utf8 : std::string();
 }
 
+// The texture folder beside the program. The file chooser of the material dialog starts in
+// "Texture" while the look-up names "TEXTURE"; on a case-blind file system both are one folder,
+// here both spellings are tried so a texture chosen there is found again.
+constexpr const char* kTextureFolders[] = {"TEXTURE/", "Texture/"};
+
 }  // namespace
 
 std::string FindTextureFile(const std::string& name, CQuorvane& scene) {
@@ -106,7 +111,8 @@ std::string FindTextureFile(const std::string& name, CQuorvane& scene) {
     if (found.empty() && name.find(':') == std::string::npos) {
         std::string folder = scene.host->ProgramFolder();
         if (!folder.empty() && folder.back() != '/') folder += '/';
-        found = FindAt(folder + "TEXTURE/", name);
+        for (const char* sub : kTextureFolders)
+            if (found.empty()) found = FindAt(folder + sub, name);
     }
     return found;
 }
@@ -122,7 +128,8 @@ bool LoadTextureImage(CMaterial& material, CQuorvane& scene) {
     if (name.find(':') == std::string::npos) {
         std::string folder = scene.host->ProgramFolder();
         if (!folder.empty() && folder.back() != '/') folder += '/';
-        if (TryLocation(folder + "TEXTURE/", name, image)) return true;
+        for (const char* sub : kTextureFolders)
+            if (TryLocation(folder + sub, name, image)) return true;
     }
 
     // The name is kept so that a project saved now still refers to the file once it is put

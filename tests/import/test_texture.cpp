@@ -275,6 +275,8 @@ TEST_F(TextureTest, SearchOrder) {
         {"backslashes in a relative name", "sub\\e.png", {{"models/car/sub/e.png", 6}}, 6},
         {"backslashes climbing out of the model's folder", "..\\..\\textures\\f.png", {{"textures/f.png", 7}}, 7},
         {"backslashes inside the TEXTURE folder", "sub\\g.png", {{"program/TEXTURE/sub/g.png", 8}}, 8},
+        {"the material dialog's Texture folder", "wood/k.png", {{"program/Texture/wood/k.png", 16}}, 16},
+        {"TEXTURE before Texture", "l.png", {{"program/TEXTURE/l.png", 17}, {"program/Texture/l.png", 18}}, 17},
         {"name with a colon is taken as it stands", "x:h.png", {{"models/car/x:h.png", 9}}, 9},
         {"name with a colon gets no second place", "x:i.png", {{"program/TEXTURE/x:i.png", 10}}, -1},
         {"drive letter that does not exist", "Q:\\textures\\j.png", {{"program/TEXTURE/j.png", 11}}, -1},
