@@ -15,16 +15,24 @@
 #include <QSlider>
 
 namespace {
-// Dialog units of a 9-point dialog font, roughly: 4 horizontal and 8 vertical units per
-// character cell of 6 × 13 pixels.
-QRect Place(const DaruduControl& c) {
-    return QRect(c.x * 3 / 2, c.y * 13 / 8, c.width * 3 / 2, c.height * 13 / 8);
-}
+// Dialog units follow the dialog's font, as the layouts were drawn for: a quarter of the
+// average letter width across and an eighth of the line height down. Fixed pixel factors
+// cut off labels whenever the desktop font is wider than the one the layout was made with.
+struct DialogUnits {
+    int baseX, baseY;
+    explicit DialogUnits(const QFontMetrics& fm)
+        : baseX((fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2),
+          baseY(fm.height()) {}
+    int X(int du) const { return (du * baseX + 2) / 4; }
+    int Y(int du) const { return (du * baseY + 4) / 8; }
+    QRect Place(const DaruduControl& c) const { return QRect(X(c.x), Y(c.y), X(c.width), Y(c.height)); }
+};
 }  // namespace
 
 CTemplateDialog::CTemplateDialog(const DaruduDialog& tmpl, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(tmpl.caption));
-    setFixedSize(tmpl.width * 3 / 2, tmpl.height * 13 / 8);
+    const DialogUnits units(fontMetrics());
+    setFixedSize(units.X(tmpl.width), units.Y(tmpl.height));
     QButtonGroup* group = nullptr;
     for (int i = 0; i < tmpl.controlCount; ++i) {
         const DaruduControl& c = tmpl.controls[i];
@@ -83,7 +91,7 @@ CTemplateDialog::CTemplateDialog(const DaruduDialog& tmpl, QWidget* parent) : QD
                 break;
             }
         }
-        QRect r = Place(c);
+        QRect r = units.Place(c);
         if (c.kind == DARUDU_CTRL_COMBOBOX) r.setHeight(qMax(24, w->sizeHint().height()));
         w->setGeometry(r);
         if (c.kind == DARUDU_CTRL_GROUPBOX) w->lower();
