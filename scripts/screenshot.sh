@@ -10,6 +10,6 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
 DARUDU_GRAB="$PWD/docs/screenshot.png" \
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/Darudu" examples/cube.mqo
+  xvfb-run -a -s "-screen 0 1280x800x24" "$build/Darudu" examples/arm.mqo
 echo "wrote docs/screenshot.png"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/darudu_walkthrough" docs/walkthrough examples/arm.mqo
