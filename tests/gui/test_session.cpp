@@ -97,6 +97,15 @@ Modals::Step Ok(std::function<void(CTemplateDialog&)> look = {}) {
     };
 }
 
+// Presses `button` in a message box.
+Modals::Step Reply(QMessageBox::StandardButton button) {
+    return [button](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        if (QAbstractButton* b = box ? box->button(button) : nullptr) QTimer::singleShot(0, b, &QAbstractButton::click);
+        else QTimer::singleShot(0, d, &QDialog::reject);
+    };
+}
+
 // Types `text` into a box as the keyboard would and leaves it, which is what commits it.
 void TypeAndLeave(QWidget* box, const QString& text) {
     auto* e = qobject_cast<QLineEdit*>(box);
@@ -118,11 +127,19 @@ QByteArray Head(const QString& path, int n) {
 class SessionTest : public QObject {
     Q_OBJECT
 private slots:
+    void wholeSession_data();
     void wholeSession();
 };
 
+void SessionTest::wholeSession_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "English";
+    QTest::newRow("Japanese") << "Japanese";
+}
+
 void SessionTest::wholeSession() {
-    WriteLanguageSetting(QStringLiteral("English"));
+    QFETCH(QString, language);
+    WriteLanguageSetting(language);
     CQuorvane scene;
     CMotionApp app(scene);
     QVERIFY(app.InitInstance({QStringLiteral("Darudu")}));
@@ -263,8 +280,15 @@ void SessionTest::wholeSession() {
     }
     QVERIFY2(m.boxes.isEmpty(), qPrintable(m.boxes.join('\n')));  // no writer failed
     QVERIFY(QFileInfo(dir.filePath("Scene.bin")).size() > 0);  // the .gltf's buffer
-    // The project itself is untouched by the exports.
+    // The project itself is untouched by the exports, but the document counts as modified, so
+    // closing the window asks first; Cancel keeps it open.
     QCOMPARE(QString::fromStdString(doc.GetPathName()), project);
+    m << Reply(QMessageBox::Cancel);
+    QVERIFY(!f.close());
+    QVERIFY(m.Done() && m.unexpected == 0);
+    QCOMPARE(m.boxes.size(), 1);
+    QVERIFY2(m.boxes.first().contains(QStringLiteral("session.trm")), qPrintable(m.boxes.first()));
+    QVERIFY(f.isVisible());
 }
 
 // Settings go to a temporary folder, set before Qt reads it; the file choosers are Qt's own,
