@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidgetItem>
 #include <QtTest>
 #include <functional>
@@ -193,7 +195,14 @@ void SessionTest::wholeSession() {
         TypeAndLeave(control.Control(1005), p.z);
         QString shown;
         m << Ok([&](CTemplateDialog& t) { shown = t.Text(1009); });
-        QVERIFY(f.OnCommand(kCmdKeyFrames));
+        // The first pose from the menu item, the second with its key.
+        if (p.frame == 0) {
+            f.ActionsFor(kCmdKeyFrames).first()->trigger();
+        } else {
+            f.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&f));
+            QTest::keyClick(&f, Qt::Key_K, Qt::ControlModifier);
+        }
         QVERIFY(m.Done() && m.unexpected == 0);
         QCOMPARE(shown, QString::number(p.frame));
     }
@@ -208,11 +217,16 @@ void SessionTest::wholeSession() {
     QCOMPARE(control.Slider()->Ticks().size(), 2);
 
     // Play: the timer moves the frame on; Stop holds it.
+    // Play and Stop from the control toolbar's buttons.
+    auto button = [&](int command) {
+        return qobject_cast<QToolButton*>(f.ControlToolbar()->widgetForAction(f.ActionsFor(command).last()));
+    };
+    QVERIFY(button(kCmdPlay) && button(kCmdStop));
     QVERIFY(f.OnCommand(kCmdFirstFrame));
-    QVERIFY(f.OnCommand(kCmdPlay));
+    QTest::mouseClick(button(kCmdPlay), Qt::LeftButton);
     QVERIFY(control.PlaybackTimer().isActive());
     QTRY_VERIFY(scene.currentFrame >= 3);
-    QVERIFY(f.OnCommand(kCmdStop));
+    QTest::mouseClick(button(kCmdStop), Qt::LeftButton);
     QVERIFY(!control.PlaybackTimer().isActive());
     const int stopped = scene.currentFrame;
     QTest::qWait(100);
