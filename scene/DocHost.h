@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scene/Host.h"
 
@@ -58,6 +60,24 @@ public:
     // what went wrong.
     virtual void ReportFileError(int stringId, const std::string& text, const std::string& path,
                                  const std::string& reason) = 0;
+};
+
+// A host nobody answers: messages are kept in `messages`, questions get No, choosers and
+// dialogs are cancelled. For benchmarks and tests, which override what they need.
+class CSilentDocHost : public CDocHost {
+public:
+    std::vector<std::pair<int, std::string>> messages;
+    void ShowMessage(int stringId, const std::string& text) override { messages.emplace_back(stringId, text); }
+    std::string ProgramFolder() override { return ExecutableFolder(); }
+    Answer AskYesNoCancel(int, const std::string&) override { return Answer::kNo; }
+    std::optional<FileChoice> ChooseFile(const FileRequest&) override { return std::nullopt; }
+    bool RunKeyFrameDialog(CDlgKeyFrame&) override { return false; }
+    bool RunInsertDialog(CDlgInsert&) override { return false; }
+    bool RunDeleteDialog(CDlgDelete&) override { return false; }
+    bool RunExportOptionsDialog(CDlgSave&) override { return false; }
+    bool ChooseColor(uint32_t&) override { return false; }
+    void AddToRecentFileList(const std::string&) override {}
+    void ReportFileError(int, const std::string&, const std::string&, const std::string&) override {}
 };
 
 // Texts the document shows. The numbers are those of the resource sets.

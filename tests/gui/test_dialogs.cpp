@@ -29,97 +29,14 @@
 #include "resources/Resources.h"
 #include "scene/Panes.h"
 #include "scene/Scene.h"
+#include "tests/gui/ModalScript.h"
 
 namespace {
 
+using namespace modal_script;
+
 const QString kCube = QStringLiteral(DARUDU_SOURCE_DIR "/examples/cube.mqo");
 const QString kFrameOutOfRange = QStringLiteral("フレーム番号が範囲外です！");
-
-// Runs the next scripted step on every modal dialog that comes up, in order. Steps queue their
-// button clicks, so that what a click sets off (a message box over the dialog, with its own
-// event loop) happens outside this timer's slot, where the timer can fire again. A dialog
-// that comes up with no step left is counted and rejected, so a fault never hangs the test.
-class Modals : public QObject {
-public:
-    using Step = std::function<void(QDialog*)>;
-    Modals() {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, &Modals::Tick);
-        timer_.start();
-    }
-    Modals& operator<<(Step s) {
-        steps_ << std::move(s);
-        return *this;
-    }
-    bool Done() const { return steps_.isEmpty(); }
-    QStringList boxes;   // the texts of the message boxes met
-    int unexpected = 0;  // dialogs met with no step left
-
-private:
-    void Tick() {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d == last_ || !d->isVisible()) return;
-        last_ = d;
-        connect(d, &QDialog::finished, this, [this, d] { if (last_ == d) last_ = nullptr; }, Qt::SingleShotConnection);
-        if (auto* box = qobject_cast<QMessageBox*>(d)) boxes << box->text();
-        if (steps_.isEmpty()) {
-            ++unexpected;
-            QTimer::singleShot(0, d, &QDialog::reject);
-            return;
-        }
-        steps_.takeFirst()(d);
-    }
-    QList<Step> steps_;
-    QTimer timer_;
-    QPointer<QDialog> last_;
-};
-
-void Click(QAbstractButton* b) {
-    if (b) QTimer::singleShot(0, b, &QAbstractButton::click);
-}
-
-// A step on a template dialog: `look` sees it (and may type into it), then button `button`
-// (1 OK, 2 Cancel) is pressed. Any other dialog is rejected.
-Modals::Step OnTemplate(std::function<void(CTemplateDialog&)> look, int button) {
-    return [look = std::move(look), button](QDialog* d) {
-        auto* t = qobject_cast<CTemplateDialog*>(d);
-        if (!t) {
-            QTimer::singleShot(0, d, &QDialog::reject);
-            return;
-        }
-        if (look) look(*t);
-        Click(qobject_cast<QAbstractButton*>(t->Control(button)));
-    };
-}
-Modals::Step Ok(std::function<void(CTemplateDialog&)> look = {}) { return OnTemplate(std::move(look), 1); }
-Modals::Step Cancel(std::function<void(CTemplateDialog&)> look = {}) { return OnTemplate(std::move(look), 2); }
-
-// A step on a message box: the button given, else OK.
-Modals::Step Reply(QMessageBox::StandardButton button = QMessageBox::Ok) {
-    return [button](QDialog* d) {
-        auto* box = qobject_cast<QMessageBox*>(d);
-        QAbstractButton* b = box ? box->button(button) : nullptr;
-        if (!b && box) b = box->button(QMessageBox::Ok);
-        if (b) Click(b);
-        else QTimer::singleShot(0, d, &QDialog::reject);
-    };
-}
-
-// A step on the file chooser: records its type list, picks entry `type` (from 1) and the name
-// `path`, and accepts.
-Modals::Step ChooseFile(int type, QString path, QStringList* filters = nullptr) {
-    return [type, path, filters](QDialog* d) {
-        auto* fd = qobject_cast<QFileDialog*>(d);
-        if (!fd) {
-            QTimer::singleShot(0, d, &QDialog::reject);
-            return;
-        }
-        if (filters) *filters = fd->nameFilters();
-        fd->selectNameFilter(fd->nameFilters().value(type - 1));
-        fd->selectFile(path);
-        QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
-    };
-}
 
 QLineEdit* Edit(CTemplateDialog& t, int id) { return qobject_cast<QLineEdit*>(t.Control(id)); }
 

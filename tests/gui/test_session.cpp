@@ -28,85 +28,14 @@
 #include "panes/ListPanes.h"
 #include "panes/SliderView.h"
 #include "scene/Scene.h"
+#include "tests/gui/ModalScript.h"
 
 namespace {
 
+using namespace modal_script;
+
 const QString kCube = QStringLiteral(DARUDU_SOURCE_DIR "/examples/cube.mqo");
 const QString kSample = QStringLiteral(DARUDU_SAMPLES_DIR "/mqo/edge_lines_cube.mqo");
-
-// Runs the next scripted step on every modal dialog that comes up, in order; steps queue their
-// clicks so that a message box a click brings up is met by the next tick. A dialog met with no
-// step left is counted and rejected.
-class Modals : public QObject {
-public:
-    using Step = std::function<void(QDialog*)>;
-    Modals() {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, &Modals::Tick);
-        timer_.start();
-    }
-    Modals& operator<<(Step s) {
-        steps_ << std::move(s);
-        return *this;
-    }
-    bool Done() const { return steps_.isEmpty(); }
-    QStringList boxes;
-    int unexpected = 0;
-
-private:
-    void Tick() {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d == last_ || !d->isVisible()) return;
-        last_ = d;
-        connect(d, &QDialog::finished, this, [this, d] { if (last_ == d) last_ = nullptr; }, Qt::SingleShotConnection);
-        if (auto* box = qobject_cast<QMessageBox*>(d)) boxes << box->text();
-        if (steps_.isEmpty()) {
-            ++unexpected;
-            QTimer::singleShot(0, d, &QDialog::reject);
-            return;
-        }
-        steps_.takeFirst()(d);
-    }
-    QList<Step> steps_;
-    QTimer timer_;
-    QPointer<QDialog> last_;
-};
-
-// Picks type `type` (from 1) and file `path` in the file chooser and accepts.
-Modals::Step ChooseFile(int type, QString path) {
-    return [type, path](QDialog* d) {
-        auto* fd = qobject_cast<QFileDialog*>(d);
-        if (!fd) {
-            QTimer::singleShot(0, d, &QDialog::reject);
-            return;
-        }
-        fd->selectNameFilter(fd->nameFilters().value(type - 1));
-        fd->selectFile(path);
-        QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
-    };
-}
-
-// Presses OK in a template dialog after `look` has seen and filled it.
-Modals::Step Ok(std::function<void(CTemplateDialog&)> look = {}) {
-    return [look = std::move(look)](QDialog* d) {
-        auto* t = qobject_cast<CTemplateDialog*>(d);
-        if (!t) {
-            QTimer::singleShot(0, d, &QDialog::reject);
-            return;
-        }
-        if (look) look(*t);
-        if (auto* ok = qobject_cast<QAbstractButton*>(t->Control(1))) QTimer::singleShot(0, ok, &QAbstractButton::click);
-    };
-}
-
-// Presses `button` in a message box.
-Modals::Step Reply(QMessageBox::StandardButton button) {
-    return [button](QDialog* d) {
-        auto* box = qobject_cast<QMessageBox*>(d);
-        if (QAbstractButton* b = box ? box->button(button) : nullptr) QTimer::singleShot(0, b, &QAbstractButton::click);
-        else QTimer::singleShot(0, d, &QDialog::reject);
-    };
-}
 
 // Types `text` into a box as the keyboard would and leaves it, which is what commits it.
 void TypeAndLeave(QWidget* box, const QString& text) {

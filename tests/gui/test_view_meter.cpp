@@ -13,20 +13,7 @@
 
 namespace {
 
-class QuietHost : public CDocHost {
-public:
-    void ShowMessage(int, const std::string&) override {}
-    std::string ProgramFolder() override { return ExecutableFolder(); }
-    Answer AskYesNoCancel(int, const std::string&) override { return Answer::kNo; }
-    std::optional<FileChoice> ChooseFile(const FileRequest&) override { return std::nullopt; }
-    bool RunKeyFrameDialog(CDlgKeyFrame&) override { return false; }
-    bool RunInsertDialog(CDlgInsert&) override { return false; }
-    bool RunDeleteDialog(CDlgDelete&) override { return false; }
-    bool RunExportOptionsDialog(CDlgSave&) override { return false; }
-    bool ChooseColor(uint32_t&) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void ReportFileError(int, const std::string&, const std::string&, const std::string&) override {}
-};
+using QuietHost = CSilentDocHost;
 
 }  // namespace
 

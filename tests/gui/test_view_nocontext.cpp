@@ -24,21 +24,7 @@ namespace {
 
 const QString kNoContextText = QString::fromUtf8("Direct3D の初期化に結局失敗しました。");
 
-class RecordingHost : public CDocHost {
-public:
-    QList<QPair<int, QString>> messages;
-    void ShowMessage(int id, const std::string& text) override { messages.append({id, QString::fromStdString(text)}); }
-    std::string ProgramFolder() override { return ExecutableFolder(); }
-    Answer AskYesNoCancel(int, const std::string&) override { return Answer::kNo; }
-    std::optional<FileChoice> ChooseFile(const FileRequest&) override { return std::nullopt; }
-    bool RunKeyFrameDialog(CDlgKeyFrame&) override { return false; }
-    bool RunInsertDialog(CDlgInsert&) override { return false; }
-    bool RunDeleteDialog(CDlgDelete&) override { return false; }
-    bool RunExportOptionsDialog(CDlgSave&) override { return false; }
-    bool ChooseColor(uint32_t&) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void ReportFileError(int, const std::string&, const std::string&, const std::string&) override {}
-};
+using RecordingHost = CSilentDocHost;
 
 // Runs the application's event loop, as the program's main() does, while `start` is carried
 // out from inside it, and returns the loop's exit code; -1 when nothing ended it within
@@ -102,9 +88,9 @@ private slots:
     void messageOnceAndTheLoopEndsWithOne() {
         QCOMPARE(ShowView(), 1);
         QVERIFY(view_);
-        QCOMPARE(host_->messages.size(), 1);
+        QCOMPARE(host_->messages.size(), size_t(1));
         QCOMPARE(host_->messages[0].first, kMsgFixedText);
-        QCOMPARE(host_->messages[0].second, kNoContextText);
+        QCOMPARE(QString::fromStdString(host_->messages[0].second), kNoContextText);
         QVERIFY(!view_->RendererReady());
         // Qt made the view an older context, which the view refused.
         QVERIFY(view_->context());
@@ -139,7 +125,7 @@ private slots:
             },
             10000);
         QCOMPARE(rc, 0);
-        QCOMPARE(host_->messages.size(), 1);
+        QCOMPARE(host_->messages.size(), size_t(1));
         QVERIFY(!view_->RendererReady());
         QVERIFY(view_->RepaintCount() >= 5);
         // Nothing was drawn: no pixel of the background colour the renderer clears to.
@@ -152,7 +138,7 @@ private slots:
         QCOMPARE(background, 0);
         // Destroying the view with no renderer behind it.
         view_.reset();
-        QCOMPARE(host_->messages.size(), 1);
+        QCOMPARE(host_->messages.size(), size_t(1));
     }
 };
 

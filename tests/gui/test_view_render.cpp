@@ -14,21 +14,7 @@
 
 namespace {
 
-class QuietHost : public CDocHost {
-public:
-    QStringList messages;
-    void ShowMessage(int, const std::string& text) override { messages << QString::fromStdString(text); }
-    std::string ProgramFolder() override { return ExecutableFolder(); }
-    Answer AskYesNoCancel(int, const std::string&) override { return Answer::kNo; }
-    std::optional<FileChoice> ChooseFile(const FileRequest&) override { return std::nullopt; }
-    bool RunKeyFrameDialog(CDlgKeyFrame&) override { return false; }
-    bool RunInsertDialog(CDlgInsert&) override { return false; }
-    bool RunDeleteDialog(CDlgDelete&) override { return false; }
-    bool RunExportOptionsDialog(CDlgSave&) override { return false; }
-    bool ChooseColor(uint32_t&) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void ReportFileError(int, const std::string&, const std::string&, const std::string&) override {}
-};
+using QuietHost = CSilentDocHost;
 
 struct V3 {
     double x, y, z;
@@ -122,7 +108,7 @@ private slots:
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
         Frame();
-        QVERIFY2(view_->RendererReady(), qPrintable(host_->messages.join('\n')));
+        QVERIFY2(view_->RendererReady(), host_->messages.empty() ? "" : host_->messages.front().second.c_str());
         QCOMPARE(scene_->device, static_cast<CRenderDevice*>(view_.get()));
         const std::string path = (dir_.path() + "/ball.mqo").toStdString();
         WriteSphere(path);

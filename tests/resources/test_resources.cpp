@@ -105,19 +105,10 @@ const std::map<int, const char*> kHandledOutsideDocument = {
     {32853, "animation list"}, {32861, "material list"}, {32863, "material list"},
 };
 
-class NullHost : public CDocHost {
+class NullHost : public CSilentDocHost {
 public:
-    void ShowMessage(int, const std::string&) override {}
     std::string ProgramFolder() override { return "/"; }
     Answer AskYesNoCancel(int, const std::string&) override { return Answer::kCancel; }
-    std::optional<FileChoice> ChooseFile(const FileRequest&) override { return std::nullopt; }
-    bool RunKeyFrameDialog(CDlgKeyFrame&) override { return false; }
-    bool RunInsertDialog(CDlgInsert&) override { return false; }
-    bool RunDeleteDialog(CDlgDelete&) override { return false; }
-    bool RunExportOptionsDialog(CDlgSave&) override { return false; }
-    bool ChooseColor(uint32_t&) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void ReportFileError(int, const std::string&, const std::string&, const std::string&) override {}
 };
 
 // The label/pattern pairs of a file-dialog filter; empty when it is not well formed (every

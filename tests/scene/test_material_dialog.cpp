@@ -159,7 +159,7 @@ TEST(MaterialDialogValues, TextureBoxTextRelativeInsideTheTextureFolder) {
 }
 
 // Records messages; nothing else is asked of it here.
-class RecordingHost : public CDocHost {
+class RecordingHost : public CSilentDocHost {
 public:
     void ShowMessage(int id, const std::string& text) override {
         messages.emplace_back(id, text);
@@ -167,16 +167,7 @@ public:
     }
     std::string ProgramFolder() override { return "/nonexistent-program-folder/"; }
     Answer AskYesNoCancel(int, const std::string&) override { return Answer::kCancel; }
-    std::optional<FileChoice> ChooseFile(const FileRequest&) override { return std::nullopt; }
-    bool RunKeyFrameDialog(CDlgKeyFrame&) override { return false; }
-    bool RunInsertDialog(CDlgInsert&) override { return false; }
-    bool RunDeleteDialog(CDlgDelete&) override { return false; }
-    bool RunExportOptionsDialog(CDlgSave&) override { return false; }
-    bool ChooseColor(uint32_t&) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void ReportFileError(int, const std::string&, const std::string&, const std::string&) override {}
 
-    std::vector<std::pair<int, std::string>> messages;
     std::function<void(int)> onMessage;
 };
 
