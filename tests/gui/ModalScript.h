@@ -107,4 +107,24 @@ Modals::Step ChooseFile(int type, QString path, QStringList* filters = nullptr) 
     };
 }
 
+// Answers every message box that comes up with `button` (OK where it has no such button) and
+// remembers its text.
+struct BoxAnswerer {
+    QStringList texts;
+    QMessageBox::StandardButton button = QMessageBox::Ok;
+    QTimer timer;
+    BoxAnswerer() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                QAbstractButton* b = box->button(button);
+                if (!b) b = box->button(QMessageBox::Ok);
+                if (b) b->click();
+            }
+        });
+        timer.start();
+    }
+};
+
 }  // namespace modal_script

@@ -28,28 +28,13 @@
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 
+#include "tests/gui/ModalScript.h"
+
 namespace {
 
-const QString kCube = QStringLiteral(DARUDU_SOURCE_DIR "/examples/cube.mqo");
+using modal_script::BoxAnswerer;
 
-// Answers every message box that comes up with `button`, and remembers their texts.
-struct BoxAnswerer {
-    QStringList texts;
-    QMessageBox::StandardButton button = QMessageBox::No;
-    QTimer timer;
-    BoxAnswerer() {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                QAbstractButton* b = box->button(button);
-                if (!b) b = box->button(QMessageBox::Ok);
-                if (b) b->click();
-            }
-        });
-        timer.start();
-    }
-};
+const QString kCube = QStringLiteral(DARUDU_SOURCE_DIR "/examples/cube.mqo");
 
 struct Session {
     std::unique_ptr<CQuorvane> scene = std::make_unique<CQuorvane>();

@@ -19,25 +19,13 @@
 #include "scene/Scene.h"
 #include "scene/Text.h"
 
+#include "tests/gui/ModalScript.h"
+
 namespace {
 
-const DaruduResourceSet& Builtin() { return BuiltinResources(); }
+using modal_script::BoxAnswerer;
 
-// Answers every message box that comes up with OK and remembers its text.
-struct BoxAnswerer {
-    QStringList texts;
-    QTimer timer;
-    BoxAnswerer() {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer.start();
-    }
-};
+const DaruduResourceSet& Builtin() { return BuiltinResources(); }
 
 // Records the hints the document broadcasts.
 struct HintRecorder : CView {

@@ -20,7 +20,11 @@
 #include "scene/Panes.h"
 #include "scene/Scene.h"
 
+#include "tests/gui/ModalScript.h"
+
 namespace {
+
+using modal_script::BoxAnswerer;
 
 const std::string kCube = DARUDU_SOURCE_DIR "/examples/cube.mqo";
 
@@ -48,22 +52,6 @@ struct Timeline {
     void Select() {
         scene.selectedModel = 0;
         doc.UpdateAllViews(kHintSelection);
-    }
-};
-
-// Answers every message box that comes up with OK and remembers its text.
-struct BoxAnswerer {
-    QStringList texts;
-    QTimer timer;
-    BoxAnswerer() {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer.start();
     }
 };
 
