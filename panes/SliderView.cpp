@@ -140,8 +140,13 @@ QString CSliderView::BoxText(int id) const {
 
 void CSliderView::SetBoxText(int id, const QString& text) {
     QWidget* w = controls_.value(id);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(text);
+        e->setCursorPosition(0);  // a long "%f" text shows its leading digits, not its tail
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        c->setEditText(text);
+        if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
+    }
 }
 
 void CSliderView::SetThumb(int position) {

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: darudu_walkthrough OUTPUT_FOLDER MODEL.mqo\n");
         return 2;
     }
-    outDir = QString::fromLocal8Bit(argv[1]);
+    outDir = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QDir().mkpath(outDir);
     const QString model = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     QTemporaryDir work;
