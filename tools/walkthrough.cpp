@@ -1,6 +1,6 @@
 // Takes the pictures of the README's walkthrough: the real main window, in English, driven
 // through the steps a new user takes (import, build the arm's hierarchy, pose, key, play,
-// save, export), with a picture after each step. scripts/screenshot.sh runs it on a virtual X
+// edit a material, save, export), with a picture after each step. scripts/screenshot.sh runs it on a virtual X
 // server; settings and the desktop registration go to temporary folders.
 //
 //   darudu_walkthrough OUTPUT_FOLDER MODEL.mqo
@@ -167,6 +167,14 @@ int main(int argc, char** argv) {
     Shoot(frame, QStringLiteral("06-play.png"));
     frame.OnCommand(kCmdStop);
 
+    // A double-click on a material opens the material dialog: colour, factors, texture.
+    WithModal([&] { frame.MaterialPane()->OpenMaterialDialog(); },
+              [](QWidget* dialog) {
+                  Save(dialog->grab(), QStringLiteral("07-material-dialog.png"));
+                  static_cast<QDialog*>(dialog)->reject();
+              });
+    Settle();
+
     // Save As: the type list decides between the project and the export formats.
     const QString project = QDir(work.path()).filePath(QStringLiteral("arm.trm"));
     WithModal([&] { frame.OnCommand(kCmdFileSaveAs); },
@@ -177,7 +185,7 @@ int main(int argc, char** argv) {
                   if (auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                       types->showPopup();
                   Settle(300);
-                  Save(frame.screen()->grabWindow(0), QStringLiteral("07-save-as.png"));
+                  Save(frame.screen()->grabWindow(0), QStringLiteral("08-save-as.png"));
                   if (auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                       types->hidePopup();
                   static_cast<QDialog*>(chooser)->accept();
@@ -202,7 +210,7 @@ int main(int argc, char** argv) {
                           poll->stop();
                           poll->deleteLater();
                           QTimer::singleShot(300, d, [d] {
-                              Save(d->grab(), QStringLiteral("08-export-options.png"));
+                              Save(d->grab(), QStringLiteral("09-export-options.png"));
                               static_cast<QDialog*>(d)->accept();
                           });
                       });
