@@ -1,7 +1,7 @@
 // Takes the pictures of the README's walkthrough: the real main window, in English, driven
-// through the steps a new user takes (import, build the arm's hierarchy, pose, key, play,
-// edit a material, save, export), with a picture after each step. scripts/screenshot.sh runs it on a virtual X
-// server; settings and the desktop registration go to temporary folders.
+// through the steps a new user takes (import, build the arm's hierarchy, pose, key, play, edit
+// a material, save, export), with a picture after each step. scripts/screenshot.sh runs it on
+// a virtual X server; settings and the desktop registration go to temporary folders.
 //
 //   darudu_walkthrough OUTPUT_FOLDER MODEL.mqo
 #include <QApplication>
