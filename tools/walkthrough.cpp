@@ -110,6 +110,10 @@ void KeyWithDialog(CMainFrame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The English setting and the desktop registration of this run never reach the user's own.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 3) {
