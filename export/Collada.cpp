@@ -457,15 +457,7 @@ void WriteGeometry(TextWriter& w, const CQuorvane& scene, const CModel& model, c
                    const Tokens& tok, int keyType, int useUV, float s) {
     const std::vector<CMaterial>& materials = scene.materials;
     const int materialCount = static_cast<int>(materials.size());
-    // The triangulated copy: the model's vertices and adjacency records with the split faces.
-    // The adjacency numbers the model's own faces, so the vertex normals are summed over those:
-    // looked up in the split list, the numbers would land on other faces once a quadrilateral
-    // has been split.
-    CModel copy;
-    copy.faces = TriangulatedFaces(model);
-    copy.vertexInfo = model.vertexInfo;
-    copy.vertexFacePool = model.vertexFacePool;
-    const std::vector<CFace>& tris = copy.faces;
+    const std::vector<CFace> tris = TriangulatedFaces(model);
 
     w << "\t\t<geometry id=\"" << M << "-lib\" name=\"" << M << "\">\n"
       << "\t\t\t<mesh>\n";
@@ -488,12 +480,16 @@ void WriteGeometry(TextWriter& w, const CQuorvane& scene, const CModel& model, c
     }
     WriteVectorSourceEnd(w, M + "-lib-positions-array", V);
 
-    UpdateVertexNormals(copy.vertexInfo, model);
-    const long long R = static_cast<long long>(copy.vertexInfo.size());
+    // The normals go into a copy of the vertex records. The adjacency numbers the model's own
+    // faces, so the normals are summed over those: looked up in the split list, the numbers
+    // would land on other faces once a quadrilateral has been split.
+    std::vector<CVertex> records = model.vertexInfo;
+    UpdateVertexNormals(records, model);
+    const long long R = static_cast<long long>(records.size());
     w << "\t\t\t\t<source id=\"" << M << "-lib-normals\" name=\"normal\">\n"
       << "\t\t\t\t\t<float_array id=\"" << M << "-lib-normals-array\" count=\"";
     w.Int(3 * R) << "\">";
-    for (const CVertex& vi : copy.vertexInfo) {
+    for (const CVertex& vi : records) {
         w.Fixed(vi.normal.x) << " ";
         w.Fixed(vi.normal.y) << " ";
         w.Fixed(vi.normal.z) << " ";
