@@ -51,12 +51,16 @@ std::string SlashedUtf8(const std::string& name) {
     return out;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Decodes one file into `image`; on failure `image` is left as it was.
 bool DecodeFile(const std::string& path, DibStream& image) {
     // A model file may name a device or a pipe ("/dev/tty", a FIFO), whose read would block the
     // program; only regular files are images.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!IsRegularFile(path)) return false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     int w = 0, h = 0, channels = 0;
@@ -74,46 +78,43 @@ bool DecodeFile(const std::string& path, DibStream& image) {
     return true;
 }
 
-// One attempt at one location: the name's bytes as they are, and, for a name with CP932
-// characters, the UTF-8 spelling a Linux file system normally uses.
-bool TryLocation(const std::string& prefix, const std::string& name, DibStream& image) {
-    const std::string raw = prefix + SlashedCp932(name);
-    if (DecodeFile(raw, image)) return true;
-    if (!HasNonAscii(name)) return false;
-    const std::string utf8 = prefix + SlashedUtf8(name);
-    return utf8 != raw && DecodeFile(utf8, image);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// TryLocation's order without decoding: the first spelling that names a regular file.
-std::string FindAt(const std::string& prefix, const std::string& name) {
-    const std::string raw = prefix + SlashedCp932(name);
-    if (IsRegularFile(raw)) return raw;
-    if (!HasNonAscii(name)) return {};
-    const std::string utf8 = prefix + SlashedUtf8(name);
-    return utf8 != raw && IsRegularFile(utf8) ? utf8 : std::string();
-}
-
 // The texture folder beside the program. The file chooser of the material dialog starts in
 // "Texture" while the look-up names "TEXTURE"; on a case-blind file system both are one folder,
 // here both spellings are tried so a texture chosen there is found again.
 constexpr const char* kTextureFolders[] = {"TEXTURE/", "Texture/"};
 
+// The places a texture name is looked for, in order, until `take` accepts one: the name as it
+// is, then (unless a colon makes it a complete path with a drive letter) under the program's
+// texture folders. At each place the name's bytes come first and, for a name with CP932
+// characters, the UTF-8 spelling a Linux file system normally uses.
+template <typename Take>
+bool SearchTexture(const std::string& name, CQuorvane& scene, Take take) {
+    auto at = [&](const std::string& prefix) {
+        const std::string raw = prefix + SlashedCp932(name);
+        if (take(raw)) return true;
+        if (!HasNonAscii(name)) return false;
+        const std::string utf8 = prefix + SlashedUtf8(name);
+        return utf8 != raw && take(utf8);
+    };
+    if (at("")) return true;
+    if (name.find(':') != std::string::npos) return false;
+    std::string folder = scene.host->ProgramFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (const char* sub : kTextureFolders)
+        if (at(folder + sub)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string FindTextureFile(const std::string& name, CQuorvane& scene) {
     if (name.empty()) return {};
-    std::string found = FindAt("", name);
-    if (found.empty() && name.find(':') == std::string::npos) {
-        std::string folder = scene.host->ProgramFolder();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        for (const char* sub : kTextureFolders)
-            if (found.empty()) found = FindAt(folder + sub, name);
-    }
+    std::string found;
+    SearchTexture(name, scene, [&](const std::string& path) {
+        if (!IsRegularFile(path)) return false;
+        found = path;
+        return true;
+    });
     return found;
 }
 
@@ -122,15 +123,7 @@ bool LoadTextureImage(CMaterial& material, CQuorvane& scene) {
     material.image = std::make_shared<DibStream>();
     DibStream& image = *material.image;
     const std::string& name = material.texture;
-
-    if (TryLocation("", name, image)) return true;
-    // A colon means a drive letter: the name is a complete path and has no second place.
-    if (name.find(':') == std::string::npos) {
-        std::string folder = scene.host->ProgramFolder();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        for (const char* sub : kTextureFolders)
-            if (TryLocation(folder + sub, name, image)) return true;
-    }
+    if (SearchTexture(name, scene, [&](const std::string& path) { return DecodeFile(path, image); })) return true;
 
     // The name is kept so that a project saved now still refers to the file once it is put
     // back; reporting once per name keeps a reload of all textures from repeating the message.

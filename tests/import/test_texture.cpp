@@ -314,6 +314,51 @@ TEST_F(TextureTest, SearchOrder) {
     }
 }
 
+// The file a writer copies: the same places in the same order, without decoding, so a file
+// that is no image is still the one found, and only regular files count.
+TEST_F(TextureTest, FindTextureFileFollowsTheSearchOrder) {
+    const std::string te = "\x83\x65";
+    struct FindCase {
+        const char* what;
+        std::string name;
+        std::vector<PlacedFile> files;
+        std::string expected;  // under root; "" when nothing is found
+    };
+    fs::create_directories(work / "folder.png");
+    const std::vector<FindCase> cases = {
+        {"current directory", "a.png", {{"models/car/a.png", 1}}, "models/car/a.png"},
+        {"program's TEXTURE folder", "b.png", {{"program/TEXTURE/b.png", 2}}, "program/TEXTURE/b.png"},
+        {"current directory before TEXTURE folder", "c.png", {{"models/car/c.png", 3}, {"program/TEXTURE/c.png", 4}},
+         "models/car/c.png"},
+        {"TEXTURE before Texture", "l.png", {{"program/TEXTURE/l.png", 17}, {"program/Texture/l.png", 18}},
+         "program/TEXTURE/l.png"},
+        {"a file that is no image is still found", "n.png", {{"models/car/n.png", 0}, {"program/TEXTURE/n.png", 5}},
+         "models/car/n.png"},
+        {"CP932 name as UTF-8 in TEXTURE folder", te + "f.png", {{"program/TEXTURE/テf.png", 14}},
+         "program/TEXTURE/テf.png"},
+        {"name with a colon gets no second place", "x:i.png", {{"program/TEXTURE/x:i.png", 10}}, ""},
+        {"a folder is no texture file", "folder.png", {}, ""},
+        {"no such file", "missing.png", {}, ""},
+        {"empty name", "", {}, ""},
+    };
+    for (const FindCase& c : cases) {
+        for (const PlacedFile& f : c.files) {
+            if (f.marker == 0)
+                WriteBytes(root / f.where, "not an image at all");
+            else
+                WriteMarker(root / f.where, f.marker);
+        }
+        const std::string found = FindTextureFile(c.name, scene);
+        if (c.expected.empty()) {
+            EXPECT_EQ(found, "") << c.what;
+        } else {
+            ASSERT_FALSE(found.empty()) << c.what;
+            EXPECT_TRUE(fs::equivalent(found, root / c.expected)) << c.what << ": " << found;
+        }
+    }
+    EXPECT_TRUE(host->messages.empty()) << "finding reports nothing";
+}
+
 // --- failures, reloads and the device texture ---
 
 TEST_F(TextureTest, MissingFileIsReportedOncePerNameAndKept) {
