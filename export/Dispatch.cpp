@@ -63,25 +63,8 @@ void PrepareForExport(CQuorvane& scene) {
     CornerNormalsWithoutRenderer(scene);
 }
 
-bool ExportWriterAvailable(int typeIndex) {
-    switch (typeIndex) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15: return true;
-        default: return false;
-    }
-}
+// Every type in the format list has its writer in this build.
+bool ExportWriterAvailable(int typeIndex) { return FindExportFormat(typeIndex) != nullptr; }
 
 ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string& path, const ExportOptions& o) {
     if (!ExportWriterAvailable(typeIndex)) return ExportStatus::kNotAvailable;
