@@ -5,6 +5,7 @@
 // fixed text; the property tables below are laid out as the format's reference exporter lays
 // them out, row by row.
 #include <cmath>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -262,8 +263,7 @@ constexpr Prop kScaleCurveNodeProps[] = {
     {3, "d|Z", "Number", "", "A+", ",1"},
 };
 
-template <size_t N>
-void WriteProps(TextWriter& w, const Prop (&props)[N], std::string_view text = {},
+void WriteProps(TextWriter& w, std::span<const Prop> props, std::string_view text = {},
                 const std::vector<double>& numbers = {}) {
     size_t next = 0;
     for (const Prop& p : props) {
@@ -469,79 +469,38 @@ void WriteConnections(TextWriter& w, const CModel& model, const std::vector<CMat
     Connect(w, "OP", CurveNodeId(model, 2), self, "Lcl Scaling");
 }
 
+// One object type of the definitions: its count and, when it has one, its property template.
+void WriteObjectType(TextWriter& w, const char* type, long long count, const char* templateName = nullptr,
+                     std::span<const Prop> props = {}) {
+    w << "\tObjectType: \"" << type << "\" {\n"
+      << "\t\tCount: ";
+    w.Int(count) << "\n";
+    if (templateName) {
+        w << "\t\tPropertyTemplate: \"" << templateName << "\" {\n"
+          << "\t\t\tProperties70:  {\n";
+        WriteProps(w, props);
+        w << "\t\t\t}\n"
+          << "\t\t}\n";
+    }
+    w << "\t}\n";
+}
+
 void WriteDefinitions(TextWriter& w, long long N, long long M, long long X) {
     w << "Definitions:  {\n"
       << "\tVersion: 100\n"
       << "\tCount: ";
-    w.Int(5 + M + X + 14 * N) << "\n"
-                              << "\tObjectType: \"GlobalSettings\" {\n"
-                              << "\t\tCount: 1\n"
-                              << "\t}\n"
-                              << "\tObjectType: \"AnimationStack\" {\n"
-                              << "\t\tCount: 1\n"
-                              << "\t\tPropertyTemplate: \"KFbxAnimStack\" {\n"
-                              << "\t\t\tProperties70:  {\n";
-    WriteProps(w, kAnimStackTemplate);
-    w << "\t\t\t}\n"
-      << "\t\t}\n"
-      << "\t}\n"
-      << "\tObjectType: \"AnimationLayer\" {\n"
-      << "\t\tCount: 1\n"
-      << "\t\tPropertyTemplate: \"KFbxAnimLayer\" {\n"
-      << "\t\t\tProperties70:  {\n";
-    WriteProps(w, kAnimLayerTemplate);
-    w << "\t\t\t}\n"
-      << "\t\t}\n"
-      << "\t}\n"
-      << "\tObjectType: \"Material\" {\n"
-      << "\t\tCount: ";
-    w.Int(M + 1) << "\n"
-                 << "\t\tPropertyTemplate: \"KFbxSurfacePhong\" {\n"
-                 << "\t\t\tProperties70:  {\n";
-    WriteProps(w, kMaterialTemplate);
-    w << "\t\t\t}\n"
-      << "\t\t}\n"
-      << "\t}\n";
-    if (X != 0) {
-        w << "\tObjectType: \"Texture\" {\n"
-          << "\t\tCount: 1\n"
-          << "\t\tPropertyTemplate: \"KFbxTexture\" {\n"
-          << "\t\t\tProperties70:  {\n";
-        WriteProps(w, kTextureTemplate);
-        w << "\t\t\t}\n"
-          << "\t\t}\n"
-          << "\t}\n";
-    }
-    w << "\tObjectType: \"AnimationCurveNode\" {\n"
-      << "\t\tCount: ";
-    w.Int(3 * N) << "\n"
-                 << "\t}\n"
-                 << "\tObjectType: \"AnimationCurve\" {\n"
-                 << "\t\tCount: ";
-    w.Int(9 * N) << "\n"
-                 << "\t}\n"
-                 << "\tObjectType: \"Model\" {\n"
-                 << "\t\tCount: ";
-    w.Int(N) << "\n"
-             << "\t\tPropertyTemplate: \"KFbxNode\" {\n"
-             << "\t\t\tProperties70:  {\n";
-    WriteProps(w, kModelTemplate);
-    w << "\t\t\t}\n"
-      << "\t\t}\n"
-      << "\t}\n"
-      << "\tObjectType: \"Geometry\" {\n"
-      << "\t\tCount: ";
-    w.Int(N) << "\n"
-             << "\t\tPropertyTemplate: \"KFbxMesh\" {\n"
-             << "\t\t\tProperties70:  {\n";
-    WriteProps(w, kGeometryTemplate);
-    w << "\t\t\t}\n"
-      << "\t\t}\n"
-      << "\t}\n"
-      << "\tObjectType: \"Pose\" {\n"
-      << "\t\tCount: 1\n"
-      << "\t}\n"
-      << "}\n"
+    w.Int(5 + M + X + 14 * N) << "\n";
+    WriteObjectType(w, "GlobalSettings", 1);
+    WriteObjectType(w, "AnimationStack", 1, "KFbxAnimStack", kAnimStackTemplate);
+    WriteObjectType(w, "AnimationLayer", 1, "KFbxAnimLayer", kAnimLayerTemplate);
+    WriteObjectType(w, "Material", M + 1, "KFbxSurfacePhong", kMaterialTemplate);
+    if (X != 0) WriteObjectType(w, "Texture", 1, "KFbxTexture", kTextureTemplate);
+    WriteObjectType(w, "AnimationCurveNode", 3 * N);
+    WriteObjectType(w, "AnimationCurve", 9 * N);
+    WriteObjectType(w, "Model", N, "KFbxNode", kModelTemplate);
+    WriteObjectType(w, "Geometry", N, "KFbxMesh", kGeometryTemplate);
+    WriteObjectType(w, "Pose", 1);
+    w << "}\n"
       << "; Object properties\n"
       << ";------------------------------------------------------------------\n";
 }
