@@ -337,8 +337,8 @@ private:
 
 class LoaderMQO {
 public:
-    LoaderMQO(CQuorvane& scene, std::FILE* file, std::unique_ptr<AsciiFileString> tokenizer)
-        : scene_(scene), file_(file), tokenizer_(std::move(tokenizer)) {}
+    LoaderMQO(CQuorvane& scene, std::unique_ptr<AsciiFileString> tokenizer)
+        : scene_(scene), tokenizer_(std::move(tokenizer)) {}
     virtual ~LoaderMQO() { JoinSmoothing(); }
 
     int LoadDocument();
@@ -378,7 +378,6 @@ private:
     }
 
     CQuorvane& scene_;
-    [[maybe_unused]] std::FILE* file_;  // owned by ImportMQO; read through the tokenizer
     std::unique_ptr<AsciiFileString> tokenizer_;
     int pendingModel_ = -1;  // the model whose chunk is being read
     // What the face lines of the object being read hold, so that finishing an object whose
@@ -884,7 +883,7 @@ bool ImportMQO(CQuorvane& scene, const std::string& path, int* resultCode) {
 
     int code;
     {
-        LoaderMQO loader(scene, file, std::make_unique<AsciiFileString>(file));
+        LoaderMQO loader(scene, std::make_unique<AsciiFileString>(file));
         loader.parentIndex = kNoModel;
         // The tests read every file both ways and compare; nothing else sets this.
         loader.quickLines = std::getenv("DARUDU_MQO_TOKENS_ONLY") == nullptr;
