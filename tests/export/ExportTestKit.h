@@ -86,27 +86,7 @@ inline AssimpReport ReadAssimp(const std::string& assimp, const fs::path& file) 
             if (line.find("triangle]") != std::string::npos) ++a.triangleMeshes;
         } else if (part == kTree) {
             if (line.empty()) break;
-            // Each level above a node is drawn as "│ " or two blanks, its own joint as "├╴" or
-            // "└╴"; the root has none.
-            static const std::string bar = "\u2502 ", blank = "  ", tee = "\u251c\u2574", corner = "\u2514\u2574";
-            size_t at = 0;
-            int depth = 0;
-            for (;; ++depth) {
-                if (line.compare(at, bar.size(), bar) == 0)
-                    at += bar.size();
-                else if (line.compare(at, blank.size(), blank) == 0)
-                    at += blank.size();
-                else
-                    break;
-            }
-            if (line.compare(at, tee.size(), tee) == 0 || line.compare(at, corner.size(), corner) == 0) {
-                at += tee.size();
-                ++depth;
-            }
-            std::string name = line.substr(at);
-            const size_t mesh = name.rfind(" (mesh");
-            if (mesh != std::string::npos) name.resize(mesh);
-            a.tree.emplace_back(depth, name);
+            a.tree.push_back(AssimpTreeLine(line));
         }
     }
     return a;

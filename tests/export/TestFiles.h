@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace export_test_files {
@@ -161,6 +162,31 @@ inline std::string FindTool(const std::string& name, std::initializer_list<const
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return {};
+}
+
+// One line of the node tree `assimp info` prints: (depth, node name), the root at depth 0 and
+// a " (mesh ...)" tail left off. Each level above the node is drawn as "│ " or two blanks, the
+// node's own joint as "├╴" or "└╴"; the root has none.
+inline std::pair<int, std::string> AssimpTreeLine(const std::string& line) {
+    static const std::string bar = "\u2502 ", blank = "  ", tee = "\u251c\u2574", corner = "\u2514\u2574";
+    size_t at = 0;
+    int depth = 0;
+    for (;; ++depth) {
+        if (line.compare(at, bar.size(), bar) == 0)
+            at += bar.size();
+        else if (line.compare(at, blank.size(), blank) == 0)
+            at += blank.size();
+        else
+            break;
+    }
+    if (line.compare(at, tee.size(), tee) == 0 || line.compare(at, corner.size(), corner) == 0) {
+        at += tee.size();
+        ++depth;
+    }
+    std::string name = line.substr(at);
+    const size_t mesh = name.rfind(" (mesh");
+    if (mesh != std::string::npos) name.resize(mesh);
+    return {depth, name};
 }
 
 }  // namespace export_test_files

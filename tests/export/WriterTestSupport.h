@@ -150,29 +150,7 @@ inline AssimpInfo ReadAssimpInfo(const std::string& assimp, const fs::path& file
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (inTree) {
             if (line.empty()) break;
-            // Each level above the node is drawn as "│ " or two spaces, the node's own joint
-            // as "├╴" or "└╴"; the root has none.
-            static const std::string bar = "\u2502 ", blank = "  ", tee = "\u251c\u2574", corner = "\u2514\u2574";
-            size_t start = 0;
-            int depth = 0;
-            for (;;) {
-                if (line.compare(start, bar.size(), bar) == 0) {
-                    start += bar.size();
-                } else if (line.compare(start, blank.size(), blank) == 0) {
-                    start += blank.size();
-                } else {
-                    break;
-                }
-                ++depth;
-            }
-            if (line.compare(start, tee.size(), tee) == 0 || line.compare(start, corner.size(), corner) == 0) {
-                start += tee.size();
-                ++depth;
-            }
-            std::string name = line.substr(start);
-            const size_t mesh = name.rfind(" (mesh");
-            if (mesh != std::string::npos) name.resize(mesh);
-            info.tree.emplace_back(depth, name);
+            info.tree.push_back(AssimpTreeLine(line));
             continue;
         }
         if (line == "Node hierarchy:") {
