@@ -22,7 +22,8 @@ bench_dir=${BENCH_DIR:-/tmp/bench}
 runs=${RUNS:-3}
 target=0.5
 
-die() { echo "error: $*" >&2; exit 2; }
+# shellcheck source=bench_common.sh
+. "$here/bench_common.sh"
 
 build=$(cd "$build" 2>/dev/null && pwd) || die "no build folder '$build'"
 cli=$build/darudu-cli
@@ -31,9 +32,7 @@ tool=$build/export_bench
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive whole number"
 command -v python3 >/dev/null || die "python3 is missing (scripts/install-deps.sh installs it)"
 
-if [ ! -s "$bench_dir/large.mqo" ] || [ ! -s "$bench_dir/large.obj" ] || [ ! -s "$bench_dir/large.mtl" ]; then
-  python3 "$here/gen_large_mesh.py" --out "$bench_dir" || die "generating the mesh failed"
-fi
+ensure_large_mesh
 cd "$bench_dir"
 
 scratch=$(mktemp -d)
@@ -57,19 +56,6 @@ echo
 echo "== COLLADA export of the static model: darudu-cli against assimp =="
 command -v assimp >/dev/null || die "assimp is missing (package 'assimp-utils'; scripts/install-deps.sh installs it)"
 
-# Runs one command once and prints its wall time in seconds (the shell's microsecond clock);
-# prints "fail" when it fails.
-measure() {
-  local start end
-  start=$EPOCHREALTIME
-  if ! "$@" >/dev/null 2>"$scratch/err"; then
-    echo fail
-    return
-  fi
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }'
-}
-
 ours_best="" theirs_best=""
 # The programs take turns, so a busy moment on a shared machine hurts both alike.
 for ((i = 1; i <= runs; i++)); do
@@ -80,7 +66,7 @@ for ((i = 1; i <= runs; i++)); do
     die "the COLLADA comparison cannot run"
   fi
   echo "run $i: darudu-cli export large.mqo --format dae   ${t} s ($(stat -c %s "$scratch/ours.dae") bytes)"
-  if [ -z "$ours_best" ] || awk -v a="$t" -v b="$ours_best" 'BEGIN { exit !(a < b) }'; then ours_best=$t; fi
+  if better "$t" "$ours_best"; then ours_best=$t; fi
   rm -f "$scratch/ours.dae"
   t=$(measure assimp export large.obj "$scratch/assimp.dae")
   if [ "$t" = fail ]; then
@@ -88,7 +74,7 @@ for ((i = 1; i <= runs; i++)); do
     die "assimp export failed"
   fi
   echo "run $i: assimp export large.obj out.dae              ${t} s ($(stat -c %s "$scratch/assimp.dae") bytes)"
-  if [ -z "$theirs_best" ] || awk -v a="$t" -v b="$theirs_best" 'BEGIN { exit !(a < b) }'; then theirs_best=$t; fi
+  if better "$t" "$theirs_best"; then theirs_best=$t; fi
   rm -f "$scratch/assimp.dae"
 done
 

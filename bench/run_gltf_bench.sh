@@ -18,7 +18,8 @@ build=${1:-${DARUDU_BUILD:-$repo/build}}
 bench_dir=${BENCH_DIR:-/tmp/bench}
 runs=${RUNS:-3}
 
-die() { echo "error: $*" >&2; exit 2; }
+# shellcheck source=bench_common.sh
+. "$here/bench_common.sh"
 
 build=$(cd "$build" 2>/dev/null && pwd) || die "no build folder '$build'"
 cli=$build/darudu-cli
@@ -27,9 +28,7 @@ cli=$build/darudu-cli
 command -v python3 >/dev/null || die "python3 is missing (scripts/install-deps.sh installs it)"
 command -v assimp >/dev/null || die "assimp is missing (package 'assimp-utils'; scripts/install-deps.sh installs it)"
 
-if [ ! -s "$bench_dir/large.mqo" ] || [ ! -s "$bench_dir/large.obj" ] || [ ! -s "$bench_dir/large.mtl" ]; then
-  python3 "$here/gen_large_mesh.py" --out "$bench_dir" || die "generating the mesh failed"
-fi
+ensure_large_mesh
 cd "$bench_dir"
 
 scratch=$(mktemp -d)
@@ -37,20 +36,6 @@ trap 'rm -rf "$scratch"' EXIT
 
 # Triangles of the mesh: the OBJ's faces, a polygon of n corners counting n - 2.
 triangles=$(awk '$1 == "f" { t += NF - 3 } END { print t + 0 }' large.obj)
-
-# Runs one command once and prints its wall time in seconds; "fail" when it fails.
-measure() {
-  local start end
-  start=$EPOCHREALTIME
-  if ! "$@" >/dev/null 2>"$scratch/err"; then
-    echo fail
-    return
-  fi
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }'
-}
-
-better() { [ -z "$2" ] || awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
 ours_best="" theirs_best="" ours_bytes=0 theirs_bytes=0
 echo "== .glb export of the large model ($triangles triangles): darudu-cli against assimp =="

@@ -18,7 +18,8 @@ runs=${RUNS:-3}
 time_ratio_target=0.5
 memory_ratio_target=4
 
-die() { echo "error: $*" >&2; exit 2; }
+# shellcheck source=bench_common.sh
+. "$here/bench_common.sh"
 
 [ -x "$cli" ] || die "no darudu-cli at '$cli' (build it first, or pass its path)"
 cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
@@ -26,9 +27,7 @@ cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
 command -v assimp >/dev/null || die "assimp is missing (package 'assimp-utils'; scripts/install-deps.sh installs it)"
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive whole number"
 
-if [ ! -s "$bench_dir/large.mqo" ] || [ ! -s "$bench_dir/large.obj" ] || [ ! -s "$bench_dir/large.mtl" ]; then
-  python3 "$here/gen_large_mesh.py" --out "$bench_dir" || die "generating the mesh failed"
-fi
+ensure_large_mesh
 cd "$bench_dir"
 mqo_bytes=$(stat -c %s large.mqo)
 
@@ -36,7 +35,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # Runs one command once; prints "seconds peak_kib". The wall time comes from the shell's
-# microsecond clock, the peak resident size from /usr/bin/time.
+# microsecond clock, the peak resident size from /usr/bin/time. (Replaces the wall-time-only
+# measure of bench_common.sh.)
 measure() {
   local start end
   start=$EPOCHREALTIME
@@ -55,13 +55,13 @@ for ((i = 1; i <= runs; i++)); do
   result=$(measure "$cli" info large.mqo)
   read -r t m <<<"$result"
   echo "run $i: darudu-cli info large.mqo     ${t} s, peak ${m} KiB"
-  if [ -z "$ours_best" ] || awk -v a="$t" -v b="$ours_best" 'BEGIN { exit !(a < b) }'; then ours_best=$t; fi
+  if better "$t" "$ours_best"; then ours_best=$t; fi
   if ((m > ours_peak)); then ours_peak=$m; fi
   # assimp takes its options after the file name.
   result=$(measure assimp info large.obj -r)
   read -r t m <<<"$result"
   echo "run $i: assimp info large.obj -r      ${t} s, peak ${m} KiB"
-  if [ -z "$theirs_best" ] || awk -v a="$t" -v b="$theirs_best" 'BEGIN { exit !(a < b) }'; then theirs_best=$t; fi
+  if better "$t" "$theirs_best"; then theirs_best=$t; fi
   if ((m > theirs_peak)); then theirs_peak=$m; fi
 done
 
