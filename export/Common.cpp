@@ -4,6 +4,7 @@
 // some libraries, go through snprintf.
 #include "export/Common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -367,14 +368,22 @@ void WorldMatrixWalk(CQuorvane& scene, const WalkInput& input, std::vector<Matri
             stack.Push();
             // A list older than the model list still pushes and pops in step.
             if (!scene.IsValidModel(e.model)) continue;
+            // Multiplying by a zero translation is not free of effects (-0 turns into +0), so
+            // without pivots the translations are left out rather than made zero.
+            if (!input.pivotOffset) {
+                stack.MultMatrixLocal(input.local(e.model));
+                continue;
+            }
             const CVector q = input.pivotOffset(e.model);
             stack.MultMatrixLocal(MatrixTranslation(q.x, q.y, q.z));
             stack.MultMatrixLocal(input.local(e.model));
             stack.MultMatrixLocal(MatrixTranslation(-q.x, -q.y, -q.z));
         } else if (e.op == kOpLeave) {
             if (scene.IsValidModel(e.model)) {
-                const CVector q = input.pivotOffset(e.model);
-                stack.MultMatrixLocal(MatrixTranslation(q.x, q.y, q.z));
+                if (input.pivotOffset) {
+                    const CVector q = input.pivotOffset(e.model);
+                    stack.MultMatrixLocal(MatrixTranslation(q.x, q.y, q.z));
+                }
                 world[e.model] = stack.Top();
                 visited[e.model] = 1;
             }
@@ -384,6 +393,37 @@ void WorldMatrixWalk(CQuorvane& scene, const WalkInput& input, std::vector<Matri
     }
     while (stack.Depth() > 1) stack.Pop();
     stack.LoadIdentity();
+}
+
+void AnimationWorldMatrices(CQuorvane& scene, size_t animation, std::function<CVector(int model)> pivotOffset,
+                            const std::function<Matrix4(CAnimation& record, int model)>& local,
+                            std::vector<std::vector<Matrix4>>& worlds) {
+    const size_t n = scene.models.size();
+    size_t frames = 0;
+    worlds.assign(n, {});
+    for (size_t m = 0; m < n; ++m) {
+        const CModel& model = scene.models[m];
+        const size_t count = animation < model.tracks.size() ? model.tracks[animation].size() : 0;
+        worlds[m].resize(count);
+        frames = std::max(frames, count);
+    }
+    size_t f = 0;
+    WalkInput input;
+    input.pivotOffset = std::move(pivotOffset);
+    input.local = [&](int m) {
+        CModel& model = scene.models[static_cast<size_t>(m)];
+        if (animation < model.tracks.size() && f < model.tracks[animation].size())
+            return local(model.tracks[animation][f], m);
+        CAnimation rest;
+        return local(rest, m);
+    };
+    std::vector<Matrix4> world;
+    std::vector<char> visited;
+    for (; f < frames; ++f) {
+        WorldMatrixWalk(scene, input, world, visited);
+        for (size_t m = 0; m < n; ++m)
+            if (f < worlds[m].size()) worlds[m][f] = world[m];
+    }
 }
 
 std::vector<CFace> TriangulatedFaces(const CModel& model) {

@@ -12,6 +12,7 @@
 
 #include "scene/Math.h"
 
+class CAnimation;
 class CModel;
 class CQuorvane;
 struct CVector;
@@ -141,14 +142,26 @@ inline bool HasDoubleQuote(std::string_view s) { return s.find('"') != std::stri
 
 // The shared world-matrix walk over the traversal list. For each model e the writer supplies
 // a pivot offset Q_e and a local matrix L_e (for the frame in question); the result W_e is
-// L_e * T(Q_e) * (parent's top), as read when the walk leaves e. `world` gets one matrix per
-// model (identity for models the walk does not visit) and `visited` marks those it does.
+// L_e * T(Q_e) * (parent's top), as read when the walk leaves e. Without a pivotOffset (local
+// matrices that turn about the pivot themselves) no translation is multiplied in at all and
+// W_e is L_e * (parent's top). `world` gets one matrix per model (identity for models the walk
+// does not visit) and `visited` marks those it does.
 struct WalkInput {
     std::function<CVector(int model)> pivotOffset;
     std::function<Matrix4(int model)> local;
 };
 void WorldMatrixWalk(CQuorvane& scene, const WalkInput& input, std::vector<Matrix4>& world,
                      std::vector<char>& visited);
+
+// The world matrix of every model at every frame of animation `animation`: worlds[m][f], one
+// slot per frame record of model m's own track. One walk per frame serves all models (each is
+// read as the walk leaves it). `local(record, m)` builds model m's local matrix from its
+// record at the frame, as the walk enters it; a model whose track is shorter than the longest
+// one counts as resting (a default record) at the frames it lacks, for its children's sake.
+// `pivotOffset` as in WalkInput, empty for none.
+void AnimationWorldMatrices(CQuorvane& scene, size_t animation, std::function<CVector(int model)> pivotOffset,
+                            const std::function<Matrix4(CAnimation& record, int model)>& local,
+                            std::vector<std::vector<Matrix4>>& worlds);
 
 struct CFace;
 // The faces of a model with every quadrilateral (a, b, c, d) split into (a, b, c) with the

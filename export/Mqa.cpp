@@ -15,45 +15,17 @@ Matrix4 MqaLocal(const CAnimation& r, float s) {
                           MatrixTranslation(r.position.x * s, r.position.y * s, r.position.z * s));
 }
 
-// The world matrices of every model at every frame of animation k, one walk per frame over the
-// whole hierarchy: worlds[m][i]. A model whose track is shorter than the longest one counts
-// as resting at the frames it lacks, for its children's sake.
+// The world matrices of every model at every frame of animation k: worlds[m][i].
 void AnimationWorlds(CQuorvane& scene, size_t k, float s, std::vector<std::vector<Matrix4>>& worlds) {
-    const size_t n = scene.models.size();
-    size_t frames = 0;
-    for (const CModel& m : scene.models)
-        if (k < m.tracks.size()) frames = std::max(frames, m.tracks[k].size());
-    worlds.assign(n, {});
-    for (size_t m = 0; m < n; ++m)
-        worlds[m].resize(k < scene.models[m].tracks.size() ? scene.models[m].tracks[k].size() : 0);
-
-    std::vector<CVector> pivots(n);
-    for (size_t m = 0; m < n; ++m) {
+    std::vector<CVector> pivots(scene.models.size());
+    for (size_t m = 0; m < pivots.size(); ++m) {
         const CVector& p = scene.models[m].pivot;
         pivots[m] = CVector(p.x * s, p.y * s, p.z * s);
     }
-    const Matrix4 rest = MqaLocal(CAnimation(), s);
-    std::vector<Matrix4> locals(n);
-    WalkInput input;
-    input.pivotOffset = [&](int m) { return pivots[m]; };
-    input.local = [&](int m) { return locals[m]; };
-    std::vector<Matrix4> world;
-    std::vector<char> visited;
-    for (size_t i = 0; i < frames; ++i) {
-        for (size_t m = 0; m < n; ++m) {
-            CModel& model = scene.models[m];
-            if (k < model.tracks.size() && i < model.tracks[k].size()) {
-                CAnimation& r = model.tracks[k][i];
-                r.matrix = MqaLocal(r, s);  // the record keeps the last local matrix built from it
-                locals[m] = r.matrix;
-            } else {
-                locals[m] = rest;
-            }
-        }
-        WorldMatrixWalk(scene, input, world, visited);
-        for (size_t m = 0; m < n; ++m)
-            if (i < worlds[m].size()) worlds[m][i] = world[m];
-    }
+    AnimationWorldMatrices(
+        scene, k, [&](int m) { return pivots[m]; },
+        // The record keeps the last local matrix built from it.
+        [&](CAnimation& r, int) { return r.matrix = MqaLocal(r, s); }, worlds);
 }
 
 bool Refuse(const std::string& what, const std::string& name) {

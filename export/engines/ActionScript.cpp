@@ -26,41 +26,16 @@ const std::vector<int>& TriangleCorners(size_t cornerCount) {
 bool HasTextureImage(const CQuorvane& scene) { return !scene.materials.empty() && scene.materials[0].image; }
 
 // The world matrices of every model at every frame of animation a, in the engine's space:
-// worlds[m][f]. One walk per frame serves all models (each is read as the walk leaves it); a
-// model whose track is shorter than another's rests at the frames it lacks, for its
-// children's sake.
+// worlds[m][f].
 void AnimationWorlds(CQuorvane& scene, size_t a, float s, std::vector<std::vector<Matrix4>>& worlds) {
-    const size_t n = scene.models.size();
-    size_t frames = 0;
-    worlds.assign(n, {});
-    for (size_t m = 0; m < n; ++m) {
-        const CModel& model = scene.models[m];
-        const size_t count = a < model.tracks.size() ? model.tracks[a].size() : 0;
-        worlds[m].resize(count);
-        frames = std::max(frames, count);
-    }
-    std::vector<CVector> pivots(n);
-    for (size_t m = 0; m < n; ++m) {
+    std::vector<CVector> pivots(scene.models.size());
+    for (size_t m = 0; m < pivots.size(); ++m) {
         const Matrix4 q = PivotMatrixFlipYZ(scene.models[m], s);
         pivots[m] = CVector(q.m[3][0], q.m[3][1], q.m[3][2]);
     }
-    std::vector<Matrix4> locals(n);
-    WalkInput input;
-    input.pivotOffset = [&](int m) { return pivots[m]; };
-    input.local = [&](int m) { return locals[m]; };
-    std::vector<Matrix4> world;
-    std::vector<char> visited;
-    for (size_t f = 0; f < frames; ++f) {
-        for (size_t m = 0; m < n; ++m) {
-            CModel& model = scene.models[m];
-            CAnimation rest;
-            CAnimation& r = a < model.tracks.size() && f < model.tracks[a].size() ? model.tracks[a][f] : rest;
-            locals[m] = LocalMatrixFlipYZ(r, s);
-        }
-        WorldMatrixWalk(scene, input, world, visited);
-        for (size_t m = 0; m < n; ++m)
-            if (f < worlds[m].size()) worlds[m][f] = world[m];
-    }
+    AnimationWorldMatrices(
+        scene, a, [&](int m) { return pivots[m]; }, [&](CAnimation& r, int) { return LocalMatrixFlipYZ(r, s); },
+        worlds);
 }
 
 // A position in the engine's space.

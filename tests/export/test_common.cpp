@@ -373,6 +373,56 @@ TEST(WorldWalk, TheOperationsAreThoseOfTheStackInOrder) {
     EXPECT_EQ(world[0], MatrixMultiply(T(s.models[0].pivot, 1), top0));
 }
 
+TEST(WorldWalk, WithoutPivotOffsetsOnlyTheLocalMatricesAreMultiplied) {
+    CQuorvane s = WalkScene();
+    const Matrix4 l0 = MatrixMultiply(MatrixScaling(1.5f, 1, 1), FrameRotationMatrix(CVector(10, 20, 30)));
+    const Matrix4 l1 = MatrixMultiply(FrameRotationMatrix(CVector(-5, 7, 11)), MatrixTranslation(0.1f, 0.2f, 0.3f));
+    WalkInput in;
+    in.local = [&](int m) { return m == 0 ? l0 : l1; };
+    std::vector<Matrix4> world;
+    std::vector<char> visited;
+    WorldMatrixWalk(s, in, world, visited);
+    EXPECT_EQ(visited, (std::vector<char>{1, 1, 0}));
+    const Matrix4 top0 = MatrixMultiply(l0, MatrixIdentity());
+    EXPECT_EQ(world[0], top0);
+    EXPECT_EQ(world[1], MatrixMultiply(l1, top0));
+    EXPECT_EQ(world[2], MatrixIdentity());
+}
+
+// One walk per frame: each model's slots follow its own track, and a model lacking a frame
+// rests (a default record) at it while its children go on.
+TEST(WorldWalk, AnimationWorldMatricesFollowEachTrack) {
+    CQuorvane s = WalkScene();
+    s.animationNames = {"a"};
+    s.animationCount = 1;
+    s.models[0].tracks = {Track(1)};
+    s.models[1].tracks = {Track(3)};
+    s.models[2].tracks = {Track(2)};
+    s.models[0].tracks[0][0].position = {5, 0, 0};
+    s.models[1].tracks[0][2].position = {0, 1, 0};
+    std::vector<std::pair<int, CVector>> seen;
+    std::vector<std::vector<Matrix4>> worlds;
+    AnimationWorldMatrices(
+        s, 0, {},
+        [&](CAnimation& r, int m) {
+            seen.emplace_back(m, r.position);
+            return MatrixTranslation(r.position.x, r.position.y, r.position.z);
+        },
+        worlds);
+    ASSERT_EQ(worlds.size(), 3u);
+    EXPECT_EQ(worlds[0].size(), 1u);
+    EXPECT_EQ(worlds[1].size(), 3u);
+    EXPECT_EQ(worlds[2].size(), 2u) << "a model outside the walk still gets its slots";
+    EXPECT_EQ(worlds[1][0],
+              MatrixMultiply(MatrixTranslation(0, 0, 0), MatrixMultiply(MatrixTranslation(5, 0, 0), MatrixIdentity())));
+    EXPECT_EQ(worlds[1][2].m[3][0], 0.0f) << "the root rests at the frames its track lacks";
+    EXPECT_EQ(worlds[1][2].m[3][1], 1.0f);
+    EXPECT_EQ(worlds[2][1], MatrixIdentity());
+    // Only the models the walk enters have their local matrix built: two per frame.
+    EXPECT_EQ(seen.size(), 6u);
+    for (const auto& [m, p] : seen) EXPECT_NE(m, 2);
+}
+
 TEST(WorldWalk, StaleEntriesAndResetsKeepTheStackInStep) {
     CQuorvane s = WalkScene();
     s.traversalList = {{kOpBegin, 0}, {kOpEnter, 7}, {kOpEnter, 0}, {kOpLeave, 0}, {kOpLeave, 7},
