@@ -175,6 +175,13 @@ std::vector<CFace> TriangulatedFaces(const CModel& model);
 // The fixed scene chunk and the material chunk (every material with its colour, factors and
 // the file name of its texture) that open the Metasequoia-based documents.
 void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene);
+// Metasequoia's quoted strings end at the next double quote and have no escape for one. Checks
+// the names a document writes: every material name and texture file name, the first
+// `namedModels` model names and every animation name, in that order. True, with the export
+// error set, when one holds a double quote.
+bool RefuseUnquotableMetasequoiaNames(const CQuorvane& scene, size_t namedModels);
+// The opening of the object chunk of `model`, up to its vertex chunk.
+void WriteMetasequoiaObjectOpening(TextWriter& w, const CModel& model);
 // One face line of a Metasequoia face chunk, its vertex numbers moved by `vertexOffset`; faces of
 // other than three or four corners have no line.
 void WriteMetasequoiaFace(TextWriter& w, const CFace& f, long long vertexOffset, bool useUV);

@@ -5,7 +5,6 @@
 #include "export/Common.h"
 #include "export/Writers.h"
 #include "scene/Scene.h"
-#include "scene/Text.h"
 
 namespace {
 
@@ -28,28 +27,10 @@ void AnimationWorlds(CQuorvane& scene, size_t k, float s, std::vector<std::vecto
         [&](CAnimation& r, int) { return r.matrix = MqaLocal(r, s); }, worlds);
 }
 
-bool Refuse(const std::string& what, const std::string& name) {
-    SetExportError("the " + what + " \"" + ToUtf8(name) + "\" holds a double quote, which a Metasequoia file cannot carry");
-    return true;
-}
-
-// Metasequoia's quoted strings end at the next double quote and have no escape for one.
-bool RefuseQuotedNames(const CQuorvane& scene) {
-    for (const CMaterial& mat : scene.materials) {
-        if (HasDoubleQuote(mat.name)) return Refuse("material name", mat.name);
-        if (HasDoubleQuote(PathFileName(mat.texture))) return Refuse("texture file name", mat.texture);
-    }
-    for (const CModel& m : scene.models)
-        if (HasDoubleQuote(m.name)) return Refuse("model name", m.name);
-    for (const std::string& a : scene.animationNames)
-        if (HasDoubleQuote(a)) return Refuse("animation name", a);
-    return false;
-}
-
 }  // namespace
 
 bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor) {
-    if (RefuseQuotedNames(scene)) return false;
+    if (RefuseUnquotableMetasequoiaNames(scene, scene.models.size())) return false;
     TextWriter w;
     if (!w.Open(path)) return false;
     const float s = scaleFactor;
@@ -63,8 +44,8 @@ bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scale
 
     for (size_t mi = 0; mi < scene.models.size(); ++mi) {
         const CModel& m = scene.models[mi];
-        w << "Object \"" << m.name << "\" {\n\tvisible 15\n\tlocking 1\n\tshading 1\n\tfacet ";
-        w.Fixed(m.smoothAngle) << "\n\tcolor 0.898 0.498 0.698\n\tcolor_type 0\n\tvertex ";
+        WriteMetasequoiaObjectOpening(w, m);
+        w << "\tvertex ";
         w.Int(static_cast<long long>(m.vertices.size())) << " {\n";
         for (const CVector& v : m.vertices) {
             w << "\t\t";

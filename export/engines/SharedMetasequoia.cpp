@@ -1,8 +1,33 @@
-// The opening of a Metasequoia text document as our Metasequoia-based formats write it: the
-// fixed scene chunk and the material chunk. The bone-animation document starts exactly like
-// the animation document, so that any Metasequoia reader takes both.
+// The pieces our Metasequoia-based formats share: the opening of the text document (the fixed
+// scene chunk and the material chunk), the object opening, the face lines and the names the
+// quoted strings cannot hold. The bone-animation document starts exactly like the animation
+// document, so that any Metasequoia reader takes both.
+#include <string>
+
 #include "export/Common.h"
 #include "scene/Scene.h"
+#include "scene/Text.h"
+
+namespace {
+
+bool Refuse(const std::string& what, const std::string& name) {
+    SetExportError("the " + what + " \"" + ToUtf8(name) + "\" holds a double quote, which a Metasequoia file cannot carry");
+    return true;
+}
+
+}  // namespace
+
+bool RefuseUnquotableMetasequoiaNames(const CQuorvane& scene, size_t namedModels) {
+    for (const CMaterial& mat : scene.materials) {
+        if (HasDoubleQuote(mat.name)) return Refuse("material name", mat.name);
+        if (HasDoubleQuote(PathFileName(mat.texture))) return Refuse("texture file name", mat.texture);
+    }
+    for (size_t m = 0; m < namedModels && m < scene.models.size(); ++m)
+        if (HasDoubleQuote(scene.models[m].name)) return Refuse("model name", scene.models[m].name);
+    for (const std::string& a : scene.animationNames)
+        if (HasDoubleQuote(a)) return Refuse("animation name", a);
+    return false;
+}
 
 void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene) {
     w << "Metasequoia Document\nFormat Text Ver 1.0\n\n"
@@ -26,6 +51,11 @@ void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene) {
         w << "\n";
     }
     w << "}\n";
+}
+
+void WriteMetasequoiaObjectOpening(TextWriter& w, const CModel& model) {
+    w << "Object \"" << model.name << "\" {\n\tvisible 15\n\tlocking 1\n\tshading 1\n\tfacet ";
+    w.Fixed(model.smoothAngle) << "\n\tcolor 0.898 0.498 0.698\n\tcolor_type 0\n";
 }
 
 void WriteMetasequoiaFace(TextWriter& w, const CFace& f, long long vertexOffset, bool useUV) {

@@ -8,27 +8,8 @@
 #include "export/Writers.h"
 #include "export/engines/FrameMatrices.h"
 #include "scene/Scene.h"
-#include "scene/Text.h"
 
 namespace {
-
-bool Refuse(const std::string& what, const std::string& name) {
-    SetExportError("the " + what + " \"" + ToUtf8(name) + "\" holds a double quote, which a Metasequoia file cannot carry");
-    return true;
-}
-
-// Metasequoia's quoted strings end at the next double quote and have no escape for one. Only
-// the names written are checked: the object takes the first model's name alone.
-bool RefuseQuotedNames(const CQuorvane& scene) {
-    for (const CMaterial& mat : scene.materials) {
-        if (HasDoubleQuote(mat.name)) return Refuse("material name", mat.name);
-        if (HasDoubleQuote(PathFileName(mat.texture))) return Refuse("texture file name", mat.texture);
-    }
-    if (!scene.models.empty() && HasDoubleQuote(scene.models[0].name)) return Refuse("model name", scene.models[0].name);
-    for (const std::string& a : scene.animationNames)
-        if (HasDoubleQuote(a)) return Refuse("animation name", a);
-    return false;
-}
 
 // Releases the frame matrices however the writer leaves.
 struct FrameMatricesHeld {
@@ -39,7 +20,8 @@ struct FrameMatricesHeld {
 }  // namespace
 
 bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor) {
-    if (RefuseQuotedNames(scene)) return false;
+    // The object takes the first model's name alone.
+    if (RefuseUnquotableMetasequoiaNames(scene, 1)) return false;
     TextWriter w;
     if (!w.Open(path)) return false;
     const float s = scaleFactor;
@@ -48,8 +30,7 @@ bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scal
 
     if (!scene.models.empty()) {
         const CModel& first = scene.models[0];
-        w << "Object \"" << first.name << "\" {\n\tvisible 15\n\tlocking 1\n\tshading 1\n\tfacet ";
-        w.Fixed(first.smoothAngle) << "\n\tcolor 0.898 0.498 0.698\n\tcolor_type 0\n";
+        WriteMetasequoiaObjectOpening(w, first);
 
         size_t vertices = 0, faces = 0;
         for (const CModel& m : scene.models) {
