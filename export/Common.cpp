@@ -239,6 +239,15 @@ TextWriter& TextWriter::Fixed(double v, int decimals) {
     return *this;
 }
 
+TextWriter& TextWriter::MatrixValues(const Matrix4& m, std::string_view separator, int decimals) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            if (r || c) Text(separator);
+            Fixed(m.m[r][c], decimals);
+        }
+    return *this;
+}
+
 std::string FormatFixed(double v, int decimals) {
     char buf[400];
     const size_t n = FixedChars(buf, sizeof buf, v, decimals > 60 ? 60 : decimals);

@@ -73,6 +73,8 @@ public:
     // "%f" (6 decimals), "%.3f" and in general "%.Nf" of the value widened to double.
     TextWriter& Fixed(double v, int decimals = 6);
     // "%g"-free helpers are deliberately absent: every format here uses fixed decimals.
+    // The sixteen values of m row by row, each as Fixed(v, decimals), `separator` between them.
+    TextWriter& MatrixValues(const Matrix4& m, std::string_view separator, int decimals = 6);
 
     // The bytes written so far (tests and in-memory use).
     size_t BytesWritten() const { return written_ + used_; }

@@ -62,11 +62,7 @@ bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scale
             w << "\tanimation \"" << scene.animationNames[k] << "\" {\n";
             for (const Matrix4& W : worlds[k][mi]) {
                 w << "\t\t";
-                for (int r = 0; r < 4; ++r)
-                    for (int c = 0; c < 4; ++c) {
-                        if (r || c) w << " ";
-                        w.Fixed(W.m[r][c]);
-                    }
+                w.MatrixValues(W, " ");
                 w << "\n";
             }
             w << "\t}\n";

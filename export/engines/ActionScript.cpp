@@ -116,11 +116,7 @@ bool ExportActionScript(CQuorvane& scene, const std::string& path, int keyType, 
                 w << "\t\t\taddMatrix2();\n";
                 for (const Matrix4& W : worlds[m]) {
                     w << "\t\t\taddMatrix(";
-                    for (int r = 0; r < 4; ++r)
-                        for (int c = 0; c < 4; ++c) {
-                            if (r || c) w << ", ";
-                            w.Fixed(W.m[r][c]);
-                        }
+                    w.MatrixValues(W, ", ");
                     w << ");\n";
                 }
             }

@@ -107,11 +107,7 @@ bool ExportJavaEngine(CQuorvane& scene, const std::string& path, int keyType, fl
                 if (a < m.frameMatrices.size())
                     for (const Matrix4& M : m.frameMatrices[a]) {
                         w << "\t\taddA(";
-                        for (int r = 0; r < 4; ++r)
-                            for (int c = 0; c < 4; ++c) {
-                                if (r || c) w << ", ";
-                                w.Fixed(M.m[r][c], engine.matrixDecimals);
-                            }
+                        w.MatrixValues(M, ", ", engine.matrixDecimals);
                         w << ");\n";
                     }
                 w << "\t}\n";

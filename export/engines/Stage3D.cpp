@@ -83,11 +83,7 @@ bool ExportStage3D(CQuorvane& scene, const std::string& path, int keyType, int /
                     const bool has = a < m.frameMatrices.size() && f < m.frameMatrices[a].size();
                     const Matrix4& M = has ? m.frameMatrices[a][f] : identity;
                     w << "\t\t\taddMatrix(";
-                    for (int r = 0; r < 4; ++r)
-                        for (int c = 0; c < 4; ++c) {
-                            if (r || c) w << ", ";
-                            w.Fixed(M.m[r][c], 4);
-                        }
+                    w.MatrixValues(M, ", ", 4);
                     w << ");\n";
                 }
             }

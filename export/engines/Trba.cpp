@@ -69,11 +69,7 @@ bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scal
                     if (a < m.frameMatrices.size())
                         for (const Matrix4& W : m.frameMatrices[a]) {
                             w << "\t\t";
-                            for (int r = 0; r < 4; ++r)
-                                for (int c = 0; c < 4; ++c) {
-                                    if (r || c) w << " ";
-                                    w.Fixed(W.m[r][c], 4);
-                                }
+                            w.MatrixValues(W, " ", 4);
                             w << "\n";
                         }
                     w << "\t}\n";
