@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "export/Common.h"
+#include "scene/Text.h"
 
 namespace {
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 // Half-width katakana: single-byte characters of the code page.
 bool IsSingleKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
