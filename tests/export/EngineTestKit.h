@@ -1,8 +1,12 @@
-// What the engine writer tests (WebGL/WebGPU, Stage3D, Java) share: a short animated scene
-// whose whole output fits a fixture a reviewer can read, writing into a named file (the class
-// is named after it), line helpers, and the stub engines kept in tests/tools.
+// What the engine writer tests (WebGL/WebGPU, Stage3D, Java, Flash, .mqa, TRBA, .bac) share: a
+// short animated scene whose whole output fits a fixture a reviewer can read, writing into a
+// named file (the class is named after it), line helpers, reading a Metasequoia-based file
+// back, and the stub engines kept in tests/tools.
 #pragma once
 
+#include <unistd.h>
+
+#include <climits>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -80,6 +84,19 @@ inline std::vector<std::string> LinesStarting(const std::string& text, const std
 }
 
 inline size_t Count(const std::string& text, const std::string& prefix) { return LinesStarting(text, prefix).size(); }
+
+// Reads a written Metasequoia-based file back with the program's own Metasequoia reader (it
+// goes by content, not by the extension); the folder the import changes to is left again.
+inline bool ReadBackMetasequoia(const fs::path& file, CQuorvane& back) {
+    static CSilentHost host;
+    back.host = &host;
+    char cwd[PATH_MAX];
+    const bool hadCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
+    int code = -100;
+    ImportMQO(back, file.string(), &code);
+    if (hadCwd && ::chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
+    return code == kMqoOk;
+}
 
 inline fs::path ToolsDir() { return fs::path(DARUDU_SOURCE_DIR) / "tests/tools"; }
 

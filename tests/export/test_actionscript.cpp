@@ -11,9 +11,10 @@
 #include "export/Common.h"
 #include "export/Dispatch.h"
 #include "export/Writers.h"
-#include "tests/export/ExportTestKit.h"
+#include "tests/export/EngineTestKit.h"
 
 using namespace export_kit;
+using engine_test::Lines;
 
 namespace {
 
@@ -53,13 +54,6 @@ std::string Write(CQuorvane& s, const std::string& name, int keyType, float scal
     const fs::path out = dir.path() / name;
     EXPECT_TRUE(ExportActionScript(s, out.string(), keyType, 0, scale, target)) << LastExportError();
     return WithoutCr(ReadFile(out));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    for (std::string l; std::getline(ss, l);) lines.push_back(l);
-    return lines;
 }
 
 size_t Count(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -9,9 +9,10 @@
 
 #include "export/Common.h"
 #include "export/Writers.h"
-#include "tests/export/ExportTestKit.h"
+#include "tests/export/EngineTestKit.h"
 
 using namespace export_kit;
+using engine_test::Lines;
 
 namespace {
 
@@ -43,13 +44,6 @@ void BoneScene(CQuorvane& s) {
     s.models[1].tracks[0][2].position = {1, 2, 3};
     s.models[1].tracks[0][2].scale = {2, 1, 0.5f};
     s.BuildTraversal();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    for (std::string l; std::getline(ss, l);) lines.push_back(l);
-    return lines;
 }
 
 // The values of one key track of one bone in a motion file.

@@ -10,41 +10,20 @@
 
 #include "export/Common.h"
 #include "export/Writers.h"
-#include "tests/export/ExportTestKit.h"
+#include "tests/export/EngineTestKit.h"
 
 using namespace export_kit;
+using engine_test::Lines;
+using engine_test::ReadBackMetasequoia;
+using engine_test::ShortLidScene;
 
 namespace {
-
-// LidScene with two short animations whose records are set as they stand: "Open" (3 frames),
-// lid turned at 1, moved and grown at 2; "Close" (2 frames), base moved by (1, 0, 0).
-void ShortLidScene(CQuorvane& s) {
-    LidScene(s);
-    s.animationNames = {"Open", "Close"};
-    s.animationCount = 2;
-    for (CModel& m : s.models) m.tracks = {Track(3), Track(2)};
-    for (CModel& m : s.models)
-        for (Track& t : m.tracks)
-            for (CAnimation& a : t) a.key = 1;
-    s.models[1].tracks[0][1].rotation = {90, 0, 0};
-    s.models[1].tracks[0][2].position = {0, 1, 0};
-    s.models[1].tracks[0][2].scale = {2, 2, 2};
-    for (CAnimation& a : s.models[0].tracks[1]) a.position = {1, 0, 0};
-}
 
 std::string WriteMqa(CQuorvane& s, int uv, float scale) {
     TempDir dir("mqa");
     const fs::path out = dir.path() / "out.mqa";
     EXPECT_TRUE(ExportMqa(s, out.string(), uv, scale)) << LastExportError();
     return WithoutCr(ReadFile(out));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    std::string line;
-    while (std::getline(ss, line)) lines.push_back(line);
-    return lines;
 }
 
 // The matrix rows of animation block `name` of object `object`.
@@ -68,19 +47,6 @@ std::vector<std::array<double, 16>> Matrices(const std::string& text, const std:
         }
     }
     return out;
-}
-
-// Reads a written file back with the program's own Metasequoia reader, from a copy named .mqo
-// (the reader goes by content, the copy only keeps the folder change of an import harmless).
-bool ReadBack(const fs::path& file, CQuorvane& back) {
-    static CSilentHost host;
-    back.host = &host;
-    char cwd[PATH_MAX];
-    const bool hadCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
-    int code = -100;
-    ImportMQO(back, file.string(), &code);
-    if (hadCwd && ::chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-    return code == kMqoOk;
 }
 
 bool Near(float a, float b) { return std::fabs(a - b) <= 1e-6f + 2e-6f * std::fabs(b); }
@@ -291,7 +257,7 @@ TEST(MqaReadBack, TheFigureReadsBackWithTheSameGeometry) {
         const fs::path out = dir.path() / "figure.mqa";
         ASSERT_TRUE(ExportMqa(s, out.string(), 1, scale));
         CQuorvane back;
-        ASSERT_TRUE(ReadBack(out, back)) << "the animation blocks are skipped as unknown chunks";
+        ASSERT_TRUE(ReadBackMetasequoia(out, back)) << "the animation blocks are skipped as unknown chunks";
         ExpectSameGeometry(s, back, scale, true);
     }
 }
@@ -307,7 +273,7 @@ TEST(MqaReadBack, EverySampleReadsBackWithTheSameGeometry) {
         const fs::path out = dir.path() / (file.stem().string() + ".mqa");
         ASSERT_TRUE(ExportMqa(s, out.string(), 1, 1.0f)) << LastExportError();
         CQuorvane back;
-        ASSERT_TRUE(ReadBack(out, back));
+        ASSERT_TRUE(ReadBackMetasequoia(out, back));
         ExpectSameGeometry(s, back, 1.0f, true);
     }
 }

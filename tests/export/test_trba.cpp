@@ -14,9 +14,10 @@
 #include "export/Common.h"
 #include "export/Dispatch.h"
 #include "export/Writers.h"
-#include "tests/export/ExportTestKit.h"
+#include "tests/export/EngineTestKit.h"
 
 using namespace export_kit;
+using engine_test::ReadBackMetasequoia;
 
 namespace {
 
@@ -75,17 +76,6 @@ std::vector<std::array<double, 16>> BoneMatrices(const std::string& text, const 
         out.push_back(m);
     }
     return out;
-}
-
-bool ReadBack(const fs::path& file, CQuorvane& back) {
-    static CSilentHost host;
-    back.host = &host;
-    char cwd[PATH_MAX];
-    const bool hadCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
-    int code = -100;
-    ImportMQO(back, file.string(), &code);
-    if (hadCwd && ::chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-    return code == kMqoOk;
 }
 
 // The one object read back holds every model's vertices (scaled, in place) and every face of
@@ -161,7 +151,7 @@ TEST(TrbaFiles, SaveAsAndTheCommandLineWriteTheSameFile) {
                                 ShellQuote(out.string()) + " --format trba --scale 2");
     ASSERT_EQ(r.status, 0) << r.output;
     CQuorvane back;
-    ASSERT_TRUE(ReadBack(out, back));
+    ASSERT_TRUE(ReadBackMetasequoia(out, back));
     CQuorvane original;
     LoadSample(original, cube);
     ExpectMergedMesh(original, back, 2.0f);
@@ -266,7 +256,7 @@ TEST(TrbaReadBack, TheFigureAndEverySampleReadBackAsOneObject) {
         const fs::path out = dir.path() / "figure.trba";
         ASSERT_TRUE(ExportTrba(s, out.string(), 1, 0.5f));
         CQuorvane back;
-        ASSERT_TRUE(ReadBack(out, back)) << "the bone numbers and animation chunks are skipped";
+        ASSERT_TRUE(ReadBackMetasequoia(out, back)) << "the bone numbers and animation chunks are skipped";
         ExpectMergedMesh(s, back, 0.5f);
         EXPECT_EQ(back.materials.size(), s.materials.size());
     }
@@ -280,7 +270,7 @@ TEST(TrbaReadBack, TheFigureAndEverySampleReadBackAsOneObject) {
         const fs::path out = dir.path() / (file.stem().string() + ".trba");
         ASSERT_TRUE(ExportTrba(s, out.string(), 1, 1.0f)) << LastExportError();
         CQuorvane back;
-        ASSERT_TRUE(ReadBack(out, back));
+        ASSERT_TRUE(ReadBackMetasequoia(out, back));
         ExpectMergedMesh(s, back, 1.0f);
     }
 }
