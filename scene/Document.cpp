@@ -85,8 +85,8 @@ bool CMotionDoc::OnNewDocument() {
     s.playing = 0;
     s.lastFrame = 60;
     s.previousLastFrame = 60;
-    // The frame rate is a working habit of the user, not part of the scene: it stays.
-    s.ReleaseRenderResources();
+    // The frame rate is a working habit of the user, not part of the scene: it stays. The
+    // render resources went with DeleteContents above.
     s.Reset();
     // A selection index kept across the reset would name whichever model comes in first.
     s.selectedModel = kNoModel;
