@@ -156,6 +156,11 @@ bool CQuorvane::DeleteFrames(int first, int last) {
     return true;
 }
 
+bool CQuorvane::AnimationLengthAllowed(long long frames) const {
+    const long long holders = std::max<long long>(static_cast<long long>(models.size()), 1);
+    return frames <= kMaxFramesPerAnimation && frames * holders <= kMaxEditFrameRecords;
+}
+
 bool CQuorvane::InsertFrames(int after, int count) {
     if (!CurrentAnimationIsListed(*this) || after < 0 || after > lastFrame || count < 0) {
         RefuseFrameRange(*this);
@@ -163,9 +168,7 @@ bool CQuorvane::InsertFrames(int after, int count) {
     }
     // Refuse before anything grows: an animation far longer than any real one, or more records
     // than a project can hold when it is opened again.
-    const long long frames = static_cast<long long>(lastFrame) + 1 + count;
-    const long long holders = std::max<long long>(static_cast<long long>(models.size()), 1);
-    if (frames > kMaxFramesPerAnimation || frames * holders > kMaxEditFrameRecords) {
+    if (!AnimationLengthAllowed(static_cast<long long>(lastFrame) + 1 + count)) {
         RefuseFrameRange(*this);
         return false;
     }

@@ -137,9 +137,7 @@ bool CTimelineLogic::ApplyLastFrame(int value) {
     s.previousLastFrame = s.lastFrame;
     if (value < 0) return false;
     // The same bounds as inserting frames: every model gets value + 1 records at once.
-    const long long frames = static_cast<long long>(value) + 1;
-    const long long holders = std::max<long long>(static_cast<long long>(s.models.size()), 1);
-    if (frames > CQuorvane::kMaxFramesPerAnimation || frames * holders > CQuorvane::kMaxEditFrameRecords) {
+    if (!s.AnimationLengthAllowed(static_cast<long long>(value) + 1)) {
         s.host->ShowMessage(kMsgFixedText, kTextFrameOutOfRange);
         return false;
     }

@@ -168,6 +168,9 @@ public:
     static constexpr int kMaxFramesPerAnimation = 1'000'000;
     // The most frame records all models' current tracks may hold together, after an edit or an open.
     static constexpr long long kMaxEditFrameRecords = 20'000'000;
+    // Whether the current animation may be `frames` frames long: within kMaxFramesPerAnimation,
+    // and within kMaxEditFrameRecords when every model (at least one) holds that many.
+    bool AnimationLengthAllowed(long long frames) const;
     // The selected model's current track to and from `clipboard`. Without a selected model:
     // message 61221 and false. A paste overwrites as many frames as both hold, clears the
     // history (the frame stays) and derives nothing.
