@@ -85,20 +85,6 @@ void CQuorvane::EnsureDefaultAnimation() {
 
 bool CQuorvane::SelectedModelIsValid() const { return IsValidModel(selectedModel); }
 
-void CQuorvane::ClearHistory(bool resetFrame) {
-    undoNames.clear();
-    undoParents.clear();
-    undoFrames.clear();
-    undoPoses.clear();
-    undoAnimations.clear();
-    redoNames.clear();
-    redoParents.clear();
-    redoFrames.clear();
-    redoPoses.clear();
-    redoAnimations.clear();
-    if (resetFrame) currentFrame = 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Hierarchy links and names
 

@@ -128,15 +128,16 @@ bool CQuorvane::RecordUndoSelected() {
     return RecordUndo(selectedModel, currentFrame);
 }
 
-bool CQuorvane::CanUndo() const {
-    return std::min({undoNames.size(), undoParents.size(), undoFrames.size(), undoPoses.size(),
-                     undoAnimations.size()}) > 0;
+void CQuorvane::ClearHistory(bool resetFrame) {
+    UndoStack(*this).Clear();
+    RedoStack(*this).Clear();
+    if (resetFrame) currentFrame = 0;
 }
 
-bool CQuorvane::CanRedo() const {
-    return std::min({redoNames.size(), redoParents.size(), redoFrames.size(), redoPoses.size(),
-                     redoAnimations.size()}) > 0;
-}
+// The stacks are only read here; the same depth rule as Undo and Redo apply decides.
+bool CQuorvane::CanUndo() const { return UndoStack(const_cast<CQuorvane&>(*this)).Depth() > 0; }
+
+bool CQuorvane::CanRedo() const { return RedoStack(const_cast<CQuorvane&>(*this)).Depth() > 0; }
 
 CQuorvane::HistoryStep CQuorvane::Undo() { return Step(*this, UndoStack(*this), RedoStack(*this)); }
 
