@@ -325,9 +325,8 @@ bool CHierarchyLogic::ToggleVisible(int model) {
 // Animation list
 
 bool CAnimListLogic::ClickRow(int row) {
-    CQuorvane& s = doc_.Scene();
-    if (row < 0 || row >= static_cast<int>(s.animationNames.size())) return false;
-    s.SelectAnimation(row);
+    // The selection refuses a row outside the list and then changes nothing.
+    if (!doc_.Scene().SelectAnimation(row)) return false;
     doc_.UpdateAllViews(kHintAnimation);
     return true;
 }
