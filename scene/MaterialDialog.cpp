@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,12 +19,6 @@ int TruncToInt(double v) {
     if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(v);
-}
-
-// The leading decimal number of a text as the "C" locale reads it, 0 when there is none.
-double LeadingNumber(const std::string& text) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
 // "%f" without the locale's decimal point.

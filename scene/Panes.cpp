@@ -57,12 +57,14 @@ int FrameBoxValue(const std::string& text) {
     return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
-float ValueBoxNumber(const std::string& text) {
+double LeadingNumber(const std::string& text) {
     // The number as the "C" locale reads it: the desktop program runs under the user's locale,
     // and a box takes "." as the decimal point whatever that locale says.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return static_cast<float>(strtod_l(text.c_str(), nullptr, cLocale));
+    return strtod_l(text.c_str(), nullptr, cLocale);
 }
+
+float ValueBoxNumber(const std::string& text) { return static_cast<float>(LeadingNumber(text)); }
 
 float UsableFrameRate(float rate) { return std::isfinite(rate) && rate > 0.0f ? rate : 30.0f; }
 

@@ -20,7 +20,9 @@ bool ParseDialogInteger(const std::string& text, int& value);
 // A frame box: the leading integer of the text, 0 when it does not start with one; values
 // beyond the int range stop at its ends.
 int FrameBoxValue(const std::string& text);
-// A value box: the leading decimal number of the text ("C" locale), 0 when there is none.
+// The leading decimal number of a text as the "C" locale reads it, 0 when there is none.
+double LeadingNumber(const std::string& text);
+// A value box: that number in single precision.
 float ValueBoxNumber(const std::string& text);
 // The frame rate a rate text gives: its number, or 30 when that is not above 0 (or not finite).
 float FrameRateFromText(const std::string& text);
