@@ -235,8 +235,7 @@ CommandState CMotionDoc::QueryCommand(int id) const {
         case kCmdDeleteFrames:
         case kCmdInsertFrames: return state(true);
         case kCmdCopyCurrentFrame:
-        case kCmdPasteCurrentFrame:
-            return state(s.currentAnimation >= 0 && s.currentAnimation < static_cast<int>(s.animationNames.size()));
+        case kCmdPasteCurrentFrame: return state(s.CurrentAnimationIsListed());
         case kCmdFirstFrame:
         case kCmdLastFrame:
         case kCmdNextFrame:

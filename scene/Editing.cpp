@@ -14,15 +14,11 @@ constexpr int kAutomaticNameLimit = 20000;
 
 void RefuseFrameRange(CQuorvane& s) { s.host->ShowMessage(kMsgFixedText, kTextFrameOutOfRange); }
 
-bool CurrentAnimationIsListed(const CQuorvane& s) {
-    return s.currentAnimation >= 0 && s.currentAnimation < static_cast<int>(s.animationNames.size());
-}
-
 // The model's track of the current animation, lengthened to the animation's length when it is
 // shorter (see the note on short tracks in Scene.h). Null when the current animation is not
 // in the list or there is no frame at all.
 Track* TrackForWrite(CQuorvane& s, CModel& m) {
-    if (!CurrentAnimationIsListed(s) || s.lastFrame < 0) return nullptr;
+    if (!s.CurrentAnimationIsListed() || s.lastFrame < 0) return nullptr;
     const size_t animations = s.animationNames.size();
     if (m.tracks.size() < animations) m.tracks.resize(animations);
     Track& t = m.tracks[s.currentAnimation];
@@ -122,7 +118,7 @@ bool CQuorvane::DeleteKey(bool allModels, int frame) {
 // Frames
 
 bool CQuorvane::DeleteFrames(int first, int last) {
-    if (!CurrentAnimationIsListed(*this) || first < 0 || first > last || last > lastFrame) {
+    if (!CurrentAnimationIsListed() || first < 0 || first > last || last > lastFrame) {
         RefuseFrameRange(*this);
         return false;
     }
@@ -162,7 +158,7 @@ bool CQuorvane::AnimationLengthAllowed(long long frames) const {
 }
 
 bool CQuorvane::InsertFrames(int after, int count) {
-    if (!CurrentAnimationIsListed(*this) || after < 0 || after > lastFrame || count < 0) {
+    if (!CurrentAnimationIsListed() || after < 0 || after > lastFrame || count < 0) {
         RefuseFrameRange(*this);
         return false;
     }
@@ -329,7 +325,7 @@ CQuorvane::RenameResult CQuorvane::RenameSelectedModel(const std::string& name) 
 }
 
 CQuorvane::RenameResult CQuorvane::RenameSelectedMaterial(const std::string& name) {
-    if (selectedMaterial < 0 || selectedMaterial >= static_cast<int>(materials.size())) return RenameResult::kNoItem;
+    if (!SelectedMaterialIsValid()) return RenameResult::kNoItem;
     if (name.empty()) return RenameResult::kEmptyName;
     if (MaterialNameTaken(name)) {
         host->ShowMessage(kMsgSameName, kTextSameName);
@@ -340,7 +336,7 @@ CQuorvane::RenameResult CQuorvane::RenameSelectedMaterial(const std::string& nam
 }
 
 CQuorvane::RenameResult CQuorvane::RenameCurrentAnimation(const std::string& name) {
-    if (!CurrentAnimationIsListed(*this)) return RenameResult::kNoItem;
+    if (!CurrentAnimationIsListed()) return RenameResult::kNoItem;
     if (name.empty()) return RenameResult::kEmptyName;
     if (AnimationNameTaken(name)) {
         host->ShowMessage(kMsgSameName, kTextSameName);

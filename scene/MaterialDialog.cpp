@@ -152,7 +152,7 @@ std::string CDlgMaterial::TextureBoxText(const std::string& textureFolder, const
 
 bool ApplyMaterialDialog(CMotionDoc& doc, const CDlgMaterial& d) {
     CQuorvane& s = doc.Scene();
-    if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) return false;
+    if (!s.SelectedMaterialIsValid()) return false;
     const int index = s.selectedMaterial;
     {
         CMaterial& m = s.materials[index];

@@ -90,6 +90,12 @@ public:
     void ReleaseRenderResources();
     void EnsureDefaultAnimation();
     bool SelectedModelIsValid() const;
+    bool SelectedMaterialIsValid() const {
+        return selectedMaterial >= 0 && selectedMaterial < static_cast<int>(materials.size());
+    }
+    bool CurrentAnimationIsListed() const {
+        return currentAnimation >= 0 && currentAnimation < static_cast<int>(animationNames.size());
+    }
     void ClearHistory(bool resetFrame);
 
     // Model list (hierarchy links and names).
