@@ -335,8 +335,6 @@ int Dump(CQuorvane& s, std::optional<int> animation) {
     }
     JsonOut j;
     j.Raw("{\"animations\":[");
-    std::vector<Matrix4> world;
-    std::vector<char> visited;
     for (size_t ai = 0; ai < anims.size(); ++ai) {
         const int a = anims[ai];
         if (ai) j.Raw(",");
@@ -764,9 +762,8 @@ int ExportCommand(const std::vector<std::string>& args) {
     CliHost::ExportChoices& c = host.exportChoices;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* what) -> std::optional<std::string> {
+        auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size()) return std::nullopt;
-            (void)what;
             return args[++i];
         };
         auto oneOf = [&](const std::string& v, std::initializer_list<const char*> names, int& picked) {
@@ -781,34 +778,34 @@ int ExportCommand(const std::vector<std::string>& args) {
             return false;
         };
         if (a == "-o") {
-            if (!(out = value("-o"))) return Usage("-o needs a file name");
+            if (!(out = value())) return Usage("-o needs a file name");
         } else if (a == "--format") {
-            if (!(formatName = value("--format"))) return Usage("--format needs a format name (see formats)");
+            if (!(formatName = value())) return Usage("--format needs a format name (see formats)");
         } else if (a == "--key-type") {
-            const auto v = value("--key-type");
+            const auto v = value();
             int k = 0;
             if (!v || !oneOf(*v, {"move-rotate-scale", "matrix", "nothing"}, k))
                 return Usage("--key-type takes move-rotate-scale, matrix or nothing");
             c.keyType = k;
         } else if (a == "--speed") {
-            const auto v = value("--speed");
+            const auto v = value();
             int n = 0;
             if (!v || !ParseDialogInteger(*v, n)) return Usage("--speed needs an integer");
             c.speed = *v;
         } else if (a == "--texture-quality") {
-            const auto v = value("--texture-quality");
+            const auto v = value();
             int k = 0;
             if (!v || !oneOf(*v, {"normal", "high"}, k)) return Usage("--texture-quality takes normal or high");
             c.textureQuality = k;
         } else if (a == "--uv" || a == "--no-uv") {
             c.useUV = a == "--uv";
         } else if (a == "--scale") {
-            const auto v = value("--scale");
+            const auto v = value();
             float f = 0;
             if (!v || !ParseDialogFloat(*v, f)) return Usage("--scale needs a number");
             c.scale = *v;
         } else if (a == "--flash") {
-            const auto v = value("--flash");
+            const auto v = value();
             int k = 0;
             if (!v || !oneOf(*v, {"cs4", "flex"}, k)) return Usage("--flash takes cs4 or flex");
             c.flash = k;
