@@ -136,30 +136,9 @@ public:
         file.reset();
         return c;
     }
-    bool RunKeyFrameDialog(CDlgKeyFrame& d) override {
-        if (values) {
-            d.frame = (*values)[0];
-            d.choice = (*values)[1];
-        }
-        values.reset();
-        return true;
-    }
-    bool RunInsertDialog(CDlgInsert& d) override {
-        if (values) {
-            d.after = (*values)[0];
-            d.count = (*values)[1];
-        }
-        values.reset();
-        return true;
-    }
-    bool RunDeleteDialog(CDlgDelete& d) override {
-        if (values) {
-            d.start = (*values)[0];
-            d.end = (*values)[1];
-        }
-        values.reset();
-        return true;
-    }
+    bool RunKeyFrameDialog(CDlgKeyFrame& d) override { return TakeValues(d.frame, d.choice); }
+    bool RunInsertDialog(CDlgInsert& d) override { return TakeValues(d.after, d.count); }
+    bool RunDeleteDialog(CDlgDelete& d) override { return TakeValues(d.start, d.end); }
     // The export options dialog takes the command line's options over what it opens with.
     bool RunExportOptionsDialog(CDlgSave& d) override {
         const ExportChoices& c = exportChoices;
@@ -186,6 +165,17 @@ public:
     // What the next dialog or chooser returns (once).
     std::optional<std::array<int, 3>> values;
     std::optional<std::string> file;
+
+private:
+    // A frame dialog's OK: its two boxes take the step's values, if it gave any.
+    bool TakeValues(int& first, int& second) {
+        if (values) {
+            first = (*values)[0];
+            second = (*values)[1];
+        }
+        values.reset();
+        return true;
+    }
 };
 
 // Loads the files in order; returns 0 or the exit status of the failure.
