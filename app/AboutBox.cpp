@@ -93,8 +93,7 @@ void CHyperLink::Recolour() {
 }
 
 CAboutDialog::CAboutDialog(const DaruduResourceSet& set, QWidget* parent) : QDialog(parent) {
-    const DaruduDialog* d = FindDialog(set, 100);
-    if (!d) d = FindDialog(BuiltinResources(), 100);
+    const DaruduDialog* d = LookupDialog(set, 100);
     if (!d) return;
     setWindowTitle(QString::fromUtf8(d->caption));
     setFixedSize(d->width * 3 / 2, d->height * 13 / 8);

@@ -301,8 +301,7 @@ QList<QMenu*> CMainFrame::LoadMenu(const DaruduResourceSet& set) {
 }
 
 void CMainFrame::FillToolbar(QToolBar* bar, int id) {
-    const DaruduToolbar* tb = FindToolbar(*active_, id);
-    if (!tb) tb = FindToolbar(*builtinResources_, id);
+    const DaruduToolbar* tb = LookupToolbar(*active_, id);
     bar->clear();
     if (!tb) return;
     const QColor tint = id == 128 ? QColor(60, 110, 170) : QColor(70, 140, 90);
@@ -326,8 +325,7 @@ void CMainFrame::FillToolbar(QToolBar* bar, int id) {
 
 // The table in force after the first language decision stays for the whole run.
 void CMainFrame::InstallAccelerators() {
-    const DaruduAcceleratorTable* table = FindAccelerators(*active_, 128);
-    if (!table) table = FindAccelerators(*builtinResources_, 128);
+    const DaruduAcceleratorTable* table = LookupAccelerators(*active_, 128);
     for (int i = 0; table && i < table->entryCount; ++i) {
         const DaruduAccelerator& a = table->entries[i];
         const Qt::Key key = VirtualKey(a.key);

@@ -121,15 +121,11 @@ std::optional<FileChoice> CQtHost::ChooseFile(const FileRequest& request) {
 }
 
 namespace {
-const DaruduDialog* Template(const DaruduResourceSet& active, int id) {
-    if (const DaruduDialog* d = FindDialog(active, id)) return d;
-    return FindDialog(BuiltinResources(), id);
-}
 std::string Std(const QString& s) { return s.toStdString(); }
 }  // namespace
 
 bool CQtHost::RunKeyFrameDialog(CDlgKeyFrame& d) {
-    const DaruduDialog* t = Template(active_(), 134);
+    const DaruduDialog* t = LookupDialog(active_(), 134);
     if (!t) return false;
     CTemplateDialog dlg(*t, parent_);
     dlg.SetText(1009, QString::number(d.frame));
@@ -144,7 +140,7 @@ bool CQtHost::RunKeyFrameDialog(CDlgKeyFrame& d) {
 }
 
 bool CQtHost::RunInsertDialog(CDlgInsert& d) {
-    const DaruduDialog* t = Template(active_(), 159);
+    const DaruduDialog* t = LookupDialog(active_(), 159);
     if (!t) return false;
     CTemplateDialog dlg(*t, parent_);
     dlg.SetText(1041, QString::number(d.after));
@@ -154,7 +150,7 @@ bool CQtHost::RunInsertDialog(CDlgInsert& d) {
 }
 
 bool CQtHost::RunDeleteDialog(CDlgDelete& d) {
-    const DaruduDialog* t = Template(active_(), 158);
+    const DaruduDialog* t = LookupDialog(active_(), 158);
     if (!t) return false;
     CTemplateDialog dlg(*t, parent_);
     dlg.SetText(1040, QString::number(d.start));
@@ -164,7 +160,7 @@ bool CQtHost::RunDeleteDialog(CDlgDelete& d) {
 }
 
 bool CQtHost::RunExportOptionsDialog(CDlgSave& d) {
-    const DaruduDialog* t = Template(active_(), 154);
+    const DaruduDialog* t = LookupDialog(active_(), 154);
     if (!t) return false;
     CTemplateDialog dlg(*t, parent_);
     // The title string of the language in force; a string the English set lacks keeps its

@@ -392,7 +392,7 @@ void CMaterialView::mouseDoubleClickEvent(QMouseEvent* e) {
 bool CMaterialView::OpenMaterialDialog() {
     CQuorvane& s = doc_.Scene();
     if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) return false;
-    const DaruduDialog* tmpl = MaterialDialogTemplate(resources_());
+    const DaruduDialog* tmpl = LookupDialog(resources_(), kMaterialDialog);
     if (!tmpl) return false;
     CDlgMaterial values(s.materials[s.selectedMaterial]);
     CMaterialDialog dialog(*tmpl, values, doc_.Host(), window());

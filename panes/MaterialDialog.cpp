@@ -7,18 +7,12 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "resources/Resources.h"
 #include "scene/Text.h"
 
 namespace {
 QString Shown(const std::string& cp932) { return QString::fromUtf8(ToUtf8(cp932).c_str()); }
 std::string Typed(const QString& text) { return Utf8ToCp932(text.toStdString()); }
 }  // namespace
-
-const DaruduDialog* MaterialDialogTemplate(const DaruduResourceSet& active) {
-    if (const DaruduDialog* d = FindDialog(active, kMaterialDialog)) return d;
-    return FindDialog(BuiltinResources(), kMaterialDialog);
-}
 
 CMaterialDialog::CMaterialDialog(const DaruduDialog& tmpl, CDlgMaterial& values, CDocHost& host, QWidget* parent)
     : CTemplateDialog(tmpl, parent), values_(values), host_(host) {

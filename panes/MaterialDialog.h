@@ -46,6 +46,3 @@ private:
     // Positions set by the dialog itself are no movement of the user's.
     bool settingSlider_ = false;
 };
-
-// Dialog 182 of `active`, or of the built-in set when `active` has none; null when neither has.
-const DaruduDialog* MaterialDialogTemplate(const DaruduResourceSet& active);

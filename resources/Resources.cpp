@@ -56,9 +56,27 @@ const DaruduMenuItem* FindMenuItem(const DaruduMenu& menu, int command) {
     return FindInItems(menu.items, menu.itemCount, command);
 }
 
-const char* LookupString(const DaruduResourceSet& active, int id) {
-    if (const char* text = FindString(active, id)) return text;
-    return &active == &BuiltinResources() ? nullptr : FindString(BuiltinResources(), id);
+namespace {
+// `find` in the active set, then in the built-in one (once only when they are the same).
+template <typename T>
+const T* WithBuiltin(const T* (*find)(const DaruduResourceSet&, int), const DaruduResourceSet& active, int id) {
+    if (const T* found = find(active, id)) return found;
+    return &active == &BuiltinResources() ? nullptr : find(BuiltinResources(), id);
+}
+}  // namespace
+
+const char* LookupString(const DaruduResourceSet& active, int id) { return WithBuiltin(&FindString, active, id); }
+
+const DaruduDialog* LookupDialog(const DaruduResourceSet& active, int id) {
+    return WithBuiltin(&FindDialog, active, id);
+}
+
+const DaruduToolbar* LookupToolbar(const DaruduResourceSet& active, int id) {
+    return WithBuiltin(&FindToolbar, active, id);
+}
+
+const DaruduAcceleratorTable* LookupAccelerators(const DaruduResourceSet& active, int id) {
+    return WithBuiltin(&FindAccelerators, active, id);
 }
 
 bool IsUsableResourceSet(const DaruduResourceSet* set, std::string* error) {

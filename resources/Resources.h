@@ -24,6 +24,11 @@ const DaruduMenuItem* FindMenuItem(const DaruduMenu& menu, int command);
 // A string of the active set; where the English set has none (the messages of the formats
 // only the Japanese interface names), the built-in text stands in. Null when neither has it.
 const char* LookupString(const DaruduResourceSet& active, int id);
+// The same for dialog templates, toolbars and accelerator tables: the active set's, else the
+// built-in one. Null when neither has it.
+const DaruduDialog* LookupDialog(const DaruduResourceSet& active, int id);
+const DaruduToolbar* LookupToolbar(const DaruduResourceSet& active, int id);
+const DaruduAcceleratorTable* LookupAccelerators(const DaruduResourceSet& active, int id);
 
 // Whether `set` is a resource set this program can read: the magic number, version and size
 // match, and every table pointer is there when its count says so. `error` says why not.

@@ -392,6 +392,20 @@ TEST(ResourceSets, MissingEnglishStringsFallBackToTheBuiltInOnes) {
     EXPECT_EQ(LookupString(Japanese(), 4), nullptr);
 }
 
+TEST(ResourceSets, DialogsToolbarsAndKeysFallBackToTheBuiltInOnes) {
+    // The active set's own table wins; a set without it gets the built-in one.
+    EXPECT_EQ(LookupDialog(English(), 182), FindDialog(English(), 182));
+    EXPECT_EQ(LookupToolbar(English(), 128), FindToolbar(English(), 128));
+    EXPECT_EQ(LookupAccelerators(English(), 128), FindAccelerators(English(), 128));
+    const DaruduResourceSet empty{};
+    EXPECT_EQ(LookupDialog(empty, 182), FindDialog(Japanese(), 182));
+    EXPECT_EQ(LookupToolbar(empty, 132), FindToolbar(Japanese(), 132));
+    EXPECT_EQ(LookupAccelerators(empty, 128), FindAccelerators(Japanese(), 128));
+    EXPECT_NE(LookupDialog(empty, 182), nullptr);
+    EXPECT_EQ(LookupDialog(Japanese(), 4), nullptr);
+    EXPECT_EQ(LookupToolbar(empty, 4), nullptr);
+}
+
 // Labels written with code points, so that a full-width katakana or a changed mark would show.
 TEST(ResourceSets, JapaneseLabelsAreExact) {
     const DaruduMenu& bar = *FindMenu(Japanese(), 128);
