@@ -325,8 +325,7 @@ CMaterialView::CMaterialView(CMotionDoc& doc, ResourceSource resources, QWidget*
 CMaterialView::~CMaterialView() { doc_.RemoveView(this); }
 
 QColor CMaterialView::ScreenColor(float r, float g, float b) {
-    auto c = [](float v) { return static_cast<int>(static_cast<long long>(v * 255.0f) & 0xFF); };
-    return QColor(c(r), c(g), c(b));
+    return QColor(ScreenComponent(r), ScreenComponent(g), ScreenComponent(b));
 }
 
 QPixmap CMaterialView::DrawSwatch(const QColor& color) {
@@ -359,7 +358,7 @@ void CMaterialView::Rebuild() {
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
     // Without a selection the first material is taken, so Color and Rename have one to act on.
-    if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) s.selectedMaterial = 0;
+    if (!s.SelectedMaterialIsValid()) s.selectedMaterial = 0;
     if (QTreeWidgetItem* item = topLevelItem(s.selectedMaterial)) setCurrentItem(item);
 }
 
@@ -391,7 +390,7 @@ void CMaterialView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 bool CMaterialView::OpenMaterialDialog() {
     CQuorvane& s = doc_.Scene();
-    if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) return false;
+    if (!s.SelectedMaterialIsValid()) return false;
     const DaruduDialog* tmpl = LookupDialog(resources_(), kMaterialDialog);
     if (!tmpl) return false;
     CDlgMaterial values(s.materials[s.selectedMaterial]);
@@ -407,12 +406,10 @@ QMenu* CMaterialView::CreateContextMenu() {
 
 void CMaterialView::OnCommand(int command) {
     CQuorvane& s = doc_.Scene();
-    if (s.selectedMaterial < 0 || s.selectedMaterial >= static_cast<int>(s.materials.size())) return;
+    if (!s.SelectedMaterialIsValid()) return;
     CMaterial& m = s.materials[s.selectedMaterial];
     if (command == 32861) {
-        const QColor start = ScreenColor(m.r, m.g, m.b);
-        uint32_t color = static_cast<uint32_t>(start.red()) | (static_cast<uint32_t>(start.green()) << 8) |
-                         (static_cast<uint32_t>(start.blue()) << 16);
+        uint32_t color = ::ScreenColor(m.r, m.g, m.b);
         if (doc_.Host().ChooseColor(color)) {
             m.r = static_cast<float>(color & 0xFF) / 255.0f;
             m.g = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
