@@ -46,8 +46,31 @@ QMenu* PopupMenu(const DaruduResourceSet& set, int id, QWidget* parent, const st
 }
 }  // namespace
 
+void CRenameTree::StartRename(QTreeWidgetItem* item) {
+    renameArmed_ = true;
+    editItem(item, 0);
+}
+
+bool CRenameTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger != QAbstractItemView::AllEditTriggers || !renameArmed_ || index.column() != 0) return false;
+    return QTreeWidget::edit(index, trigger, event);
+}
+
+void CRenameTree::commitData(QWidget* editor) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || !renameArmed_) return;
+    renameArmed_ = false;
+    const QString text = line->text();
+    if (!text.isEmpty()) Rename(text);
+}
+
+void CRenameTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    renameArmed_ = false;
+    QTreeWidget::closeEditor(editor, hint);
+}
+
 CHierarchyView::CHierarchyView(CMotionDoc& doc, ResourceSource resources, QWidget* parent)
-    : QTreeWidget(parent), CHierarchyLogic(doc), resources_(std::move(resources)) {
+    : CRenameTree(parent), CHierarchyLogic(doc), resources_(std::move(resources)) {
     setMinimumSize(0, 0);
     setHeaderHidden(true);
     setIconSize(QSize(13, 13));
@@ -277,10 +300,7 @@ void CHierarchyView::OnCommand(int command) {
             if (DeleteModel()) clearSelection();
             break;
         case 50002:
-            if (QTreeWidgetItem* item = currentItem()) {
-                renameArmed_ = true;
-                editItem(item, 0);
-            }
+            if (QTreeWidgetItem* item = currentItem()) StartRename(item);
             break;
         case 50003:
             if (QTreeWidgetItem* item = currentItem(); item && ImageOf(item) >= kImageModel) ToggleVisible(ModelOf(item));
@@ -289,29 +309,14 @@ void CHierarchyView::OnCommand(int command) {
     }
 }
 
-bool CHierarchyView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger != QAbstractItemView::AllEditTriggers || !renameArmed_) return false;
-    return QTreeWidget::edit(index, trigger, event);
-}
-
-void CHierarchyView::commitData(QWidget* editor) {
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!line || !renameArmed_) return;
-    renameArmed_ = false;
-    const QString text = line->text();
-    if (text.isEmpty()) return;
+void CHierarchyView::Rename(const QString& text) {
     const int model = doc_.Scene().selectedModel;
     if (RenameModel(Utf8ToCp932(text.toStdString())) == CQuorvane::RenameResult::kRenamed)
         if (QTreeWidgetItem* item = ItemOf(model)) item->setText(0, text);
 }
 
-void CHierarchyView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    renameArmed_ = false;
-    QTreeWidget::closeEditor(editor, hint);
-}
-
 CMaterialView::CMaterialView(CMotionDoc& doc, ResourceSource resources, QWidget* parent)
-    : QTreeWidget(parent), doc_(doc), resources_(std::move(resources)) {
+    : CRenameTree(parent), doc_(doc), resources_(std::move(resources)) {
     setMinimumSize(0, 0);
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -421,24 +426,13 @@ void CMaterialView::OnCommand(int command) {
         doc_.SetModifiedFlag();
     } else if (command == 32863) {
         if (QTreeWidgetItem* item = topLevelItem(s.selectedMaterial)) {
-            renameArmed_ = true;
             doc_.SetModifiedFlag();
-            editItem(item, 0);
+            StartRename(item);
         }
     }
 }
 
-bool CMaterialView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger != QAbstractItemView::AllEditTriggers || !renameArmed_ || index.column() != 0) return false;
-    return QTreeWidget::edit(index, trigger, event);
-}
-
-void CMaterialView::commitData(QWidget* editor) {
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!line || !renameArmed_) return;
-    renameArmed_ = false;
-    const QString text = line->text();
-    if (text.isEmpty()) return;
+void CMaterialView::Rename(const QString& text) {
     CQuorvane& s = doc_.Scene();
     const int row = s.selectedMaterial;
     if (s.RenameSelectedMaterial(Utf8ToCp932(text.toStdString())) == CQuorvane::RenameResult::kRenamed) {
@@ -447,13 +441,8 @@ void CMaterialView::commitData(QWidget* editor) {
     }
 }
 
-void CMaterialView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    renameArmed_ = false;
-    QTreeWidget::closeEditor(editor, hint);
-}
-
 CAnimView::CAnimView(CMotionDoc& doc, ResourceSource resources, QWidget* parent)
-    : QTreeWidget(parent), CAnimListLogic(doc), resources_(std::move(resources)) {
+    : CRenameTree(parent), CAnimListLogic(doc), resources_(std::move(resources)) {
     setMinimumSize(0, 0);
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -488,36 +477,15 @@ void CAnimView::OnCommand(int command) {
         case 32851: DuplicateAnimation(); break;
         case 32852: DeleteAnimation(); break;
         case 32853:
-            if (QTreeWidgetItem* item = topLevelItem(doc_.Scene().currentAnimation)) {
-                renameArmed_ = true;
-                editItem(item, 0);
-            }
+            if (QTreeWidgetItem* item = topLevelItem(doc_.Scene().currentAnimation)) StartRename(item);
             break;
         default: break;
     }
 }
 
-bool CAnimView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    // Only the Rename command starts an edit, and only of the name column.
-    if (trigger != QAbstractItemView::AllEditTriggers || !renameArmed_ || index.column() != 0) return false;
-    return QTreeWidget::edit(index, trigger, event);
-}
-
-void CAnimView::commitData(QWidget* editor) {
-    // The row keeps its text unless the scene takes the new name, so the edit is not
-    // written into the item by the view.
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!line || !renameArmed_) return;
-    renameArmed_ = false;
-    const QString text = line->text();
-    if (text.isEmpty()) return;
+void CAnimView::Rename(const QString& text) {
     if (RenameAnimation(Utf8ToCp932(text.toStdString())) == CQuorvane::RenameResult::kRenamed)
         if (QTreeWidgetItem* item = topLevelItem(doc_.Scene().currentAnimation)) item->setText(0, text);
-}
-
-void CAnimView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    renameArmed_ = false;
-    QTreeWidget::closeEditor(editor, hint);
 }
 
 void CAnimView::OnUpdate(CView*, int hint) {

@@ -13,10 +13,33 @@
 
 class QMenu;
 
+// A list whose labels are edited only through a Rename command: the command arms the edit of
+// an item's name column until the edit ends, and a name typed (not empty) goes to Rename. The
+// row keeps its text unless the pane takes the new name, so the view never writes the edit
+// into the item itself.
+class CRenameTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+    bool RenameArmed() const { return renameArmed_; }
+
+protected:
+    // Arms the edit and opens it on `item`'s name.
+    void StartRename(QTreeWidgetItem* item);
+    // The name typed; the pane renames and shows the new name where it is taken.
+    virtual void Rename(const QString& text) = 0;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    bool renameArmed_ = false;
+};
+
 // The model tree: the document as root, models nested by parent in the visiting order. A
 // press selects; dragging a model item onto another item re-parents it; context menus 135
 // (model) and 138 (root) add, delete, rename and hide or show models.
-class CHierarchyView : public QTreeWidget, public CHierarchyLogic {
+class CHierarchyView : public CRenameTree, public CHierarchyLogic {
     Q_OBJECT
 public:
     // Item images: root, root selected, model, model selected, hidden model, hidden selected.
@@ -36,15 +59,12 @@ public:
     static QPixmap DrawImage(int image);
     static QCursor DrawCursor(Cursor cursor);
     bool Dragging() const { return dragged_ != nullptr; }
-    bool RenameArmed() const { return renameArmed_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    void commitData(QWidget* editor) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void Rename(const QString& text) override;
 
 private:
     void Rebuild();
@@ -52,7 +72,6 @@ private:
     void SetImage(QTreeWidgetItem* item, int image);
     int ModelOf(const QTreeWidgetItem* item) const;
     ResourceSource resources_;
-    bool renameArmed_ = false;
     // A press on a model item may become a drag once the mouse has moved far enough.
     QTreeWidgetItem* pressed_ = nullptr;
     QPoint pressPos_;
@@ -62,7 +81,7 @@ private:
 // The material list: name and a colour swatch per material. A press picks the material (or
 // none off the rows); menu 180 changes its colour or renames it; a double-click opens the
 // material dialog on it.
-class CMaterialView : public QTreeWidget, public CView {
+class CMaterialView : public CRenameTree, public CView {
     Q_OBJECT
 public:
     CMaterialView(CMotionDoc& doc, ResourceSource resources, QWidget* parent = nullptr);
@@ -75,7 +94,6 @@ public:
     static QColor ScreenColor(float r, float g, float b);
     // The swatch of column 1: a black-edged square of `color`.
     static QPixmap DrawSwatch(const QColor& color);
-    bool RenameArmed() const { return renameArmed_; }
     // The material dialog (182) on the selected material; OK applies it, with hint 107. False
     // when no material is selected or the dialog was cancelled.
     bool OpenMaterialDialog();
@@ -85,21 +103,18 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    void commitData(QWidget* editor) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void Rename(const QString& text) override;
 
 private:
     void Rebuild();
     void Pick(const QPoint& at);
     CMotionDoc& doc_;
     ResourceSource resources_;
-    bool renameArmed_ = false;
 };
 
 // The animation list: name and last frame per animation. A press on a row (either button)
 // picks that animation; the context menu 176 adds, duplicates, deletes and renames.
-class CAnimView : public QTreeWidget, public CAnimListLogic {
+class CAnimView : public CRenameTree, public CAnimListLogic {
     Q_OBJECT
 public:
     CAnimView(CMotionDoc& doc, ResourceSource resources, QWidget* parent = nullptr);
@@ -108,18 +123,13 @@ public:
     void OnCommand(int command);
     // Menu 176 of the active resource set, its items wired to OnCommand; the caller owns it.
     QMenu* CreateContextMenu();
-    bool RenameArmed() const { return renameArmed_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    void commitData(QWidget* editor) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void Rename(const QString& text) override;
 
 private:
     void Rebuild();
     ResourceSource resources_;
-    // Label editing is for the Rename command only; it is armed until the edit ends.
-    bool renameArmed_ = false;
 };
