@@ -365,9 +365,7 @@ void CMotionView::ReleaseGL() {
     }
     fixed_.reset();
     // Scene resources made in this context: their names die with it.
-    for (GLuint b : trash_->buffers) gl_->glDeleteBuffers(1, &b);
-    for (GLuint a : trash_->arrays) gl_->glDeleteVertexArrays(1, &a);
-    for (GLuint t : trash_->textures) gl_->glDeleteTextures(1, &t);
+    EmptyTrash();
     for (CModel& m : doc_.Scene().models)
         if (auto* b = dynamic_cast<GLModelBuffer*>(m.vertexBuffer.get()); b && b->generation == trash_->generation) {
             gl_->glDeleteBuffers(1, &b->vbo);
@@ -381,11 +379,17 @@ void CMotionView::ReleaseGL() {
             t->generation = -1;
         }
     ++trash_->generation;
+    shaders_.reset();
+    ready_ = false;
+}
+
+void CMotionView::EmptyTrash() {
+    for (GLuint b : trash_->buffers) gl_->glDeleteBuffers(1, &b);
+    for (GLuint a : trash_->arrays) gl_->glDeleteVertexArrays(1, &a);
+    for (GLuint t : trash_->textures) gl_->glDeleteTextures(1, &t);
     trash_->buffers.clear();
     trash_->arrays.clear();
     trash_->textures.clear();
-    shaders_.reset();
-    ready_ = false;
 }
 
 void CMotionView::resizeGL(int, int) {}
@@ -431,12 +435,7 @@ void CMotionView::RenderFrame() {
     const uint32_t c = scene.backgroundColor;  // 0x00BBGGRR
     if (!ready_) return;
     QOpenGLFunctions_3_3_Core& gl = *gl_;
-    for (GLuint b : trash_->buffers) gl.glDeleteBuffers(1, &b);
-    for (GLuint a : trash_->arrays) gl.glDeleteVertexArrays(1, &a);
-    for (GLuint t : trash_->textures) gl.glDeleteTextures(1, &t);
-    trash_->buffers.clear();
-    trash_->arrays.clear();
-    trash_->textures.clear();
+    EmptyTrash();
 
     gl.glClearColor((c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, 1.0f);
     gl.glClearDepth(1.0);

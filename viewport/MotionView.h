@@ -60,6 +60,8 @@ private:
     struct Shaders;  // the programs with their uniform locations
     void RenderFrame();
     void ReleaseGL();
+    // Deletes the names waiting in the trash; the context they belong to must be current.
+    void EmptyTrash();
     void DrawHandles(CQuorvane& scene, const std::vector<Matrix4>& world, const std::vector<char>& visited);
     bool Pick(float x, float y);
     void ShowPositionValues();
