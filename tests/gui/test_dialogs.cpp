@@ -29,6 +29,7 @@
 #include "resources/Resources.h"
 #include "scene/Panes.h"
 #include "scene/Scene.h"
+#include "tests/gui/AppSession.h"
 #include "tests/gui/ModalScript.h"
 
 namespace {
@@ -59,18 +60,10 @@ struct HintLog : CView {
     void OnUpdate(CView*, int hint) override { hints << hint; }
 };
 
-struct Session {
-    std::unique_ptr<CQuorvane> scene = std::make_unique<CQuorvane>();
-    std::unique_ptr<CMotionApp> app;
-    explicit Session(const QString& language, const QStringList& args = {QStringLiteral("Darudu"), kCube}) {
-        WriteLanguageSetting(language);
-        app = std::make_unique<CMotionApp>(*scene);
-        app->InitInstance(args);
-        QVERIFY(QTest::qWaitForWindowExposed(app->MainFrame()));
-    }
-    ~Session() { app.reset(); }
-    CMainFrame& frame() { return *app->MainFrame(); }
-    CMotionDoc& doc() { return app->Document(); }
+// The program with the cube loaded.
+struct Session : AppSession {
+    explicit Session(const QString& language, const QStringList& args = {QStringLiteral("Darudu"), kCube})
+        : AppSession(language, args) {}
     const DaruduResourceSet& active() { return frame().ActiveResources(); }
     QString Str(int id) {
         const char* s = LookupString(active(), id);
@@ -713,16 +706,6 @@ void DialogsTest::convertFilter() {
              QStringList({"Collada file(*.dae)", "All files(*.trm *.mqo)", "Plain (*.x)"}));
 }
 
-// Settings go to a temporary folder, set before Qt reads it; the file choosers are Qt's own,
-// which the tests can drive.
-int main(int argc, char** argv) {
-    QTemporaryDir config, data;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QApplication app(argc, argv);
-    DialogsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunWithPrivateSettings<DialogsTest>(argc, argv, true); }
 
 #include "test_dialogs.moc"

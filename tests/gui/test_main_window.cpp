@@ -28,6 +28,7 @@
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 
+#include "tests/gui/AppSession.h"
 #include "tests/gui/ModalScript.h"
 
 namespace {
@@ -36,20 +37,7 @@ using modal_script::BoxAnswerer;
 
 const QString kCube = QStringLiteral(DARUDU_SOURCE_DIR "/examples/cube.mqo");
 
-struct Session {
-    std::unique_ptr<CQuorvane> scene = std::make_unique<CQuorvane>();
-    std::unique_ptr<CMotionApp> app;
-    explicit Session(const QString& language, const QStringList& args = {QStringLiteral("Darudu")}) {
-        if (language.isEmpty()) QSettings(kSettingsOrganisation, kSettingsApplication).remove("TarvioMotion/Language");
-        else WriteLanguageSetting(language);
-        app = std::make_unique<CMotionApp>(*scene);
-        app->InitInstance(args);
-        QVERIFY(QTest::qWaitForWindowExposed(app->MainFrame()));
-    }
-    ~Session() { app.reset(); }
-    CMainFrame& frame() { return *app->MainFrame(); }
-    CMotionDoc& doc() { return app->Document(); }
-};
+using Session = AppSession;
 
 // Every command item label of a resource menu, in order, against the Qt menus.
 void CompareMenus(const QList<QMenu*>& menus, const DaruduMenu& menu) {
@@ -444,14 +432,6 @@ void MainWindowTest::hyperlinkFailure() {
     CHyperLink::openAddress = saved;
 }
 
-// Settings and the desktop registration go to temporary folders, set before Qt reads them.
-int main(int argc, char** argv) {
-    QTemporaryDir config, data;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunWithPrivateSettings<MainWindowTest>(argc, argv, false); }
 
 #include "test_main_window.moc"

@@ -28,6 +28,7 @@
 #include "panes/ListPanes.h"
 #include "panes/SliderView.h"
 #include "scene/Scene.h"
+#include "tests/gui/AppSession.h"
 #include "tests/gui/ModalScript.h"
 
 namespace {
@@ -234,16 +235,6 @@ void SessionTest::wholeSession() {
     QVERIFY(f.isVisible());
 }
 
-// Settings go to a temporary folder, set before Qt reads it; the file choosers are Qt's own,
-// which the test drives.
-int main(int argc, char** argv) {
-    QTemporaryDir config, data;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QApplication app(argc, argv);
-    SessionTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunWithPrivateSettings<SessionTest>(argc, argv, true); }
 
 #include "test_session.moc"
