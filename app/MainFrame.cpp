@@ -132,7 +132,7 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
 
     // Status bar: message pane, frame rate, then the lock indicators, all texts built in.
     auto pane = [this](int id) {
-        auto* l = new QLabel(QString::fromUtf8(LookupString(*builtinResources_, id)), this);
+        auto* l = new QLabel(ResourceText(*builtinResources_, id), this);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setFixedWidth(l->sizeHint().width());
@@ -260,8 +260,7 @@ void CMainFrame::ApplyToolbarCaptions(const QString& language) {
 namespace {
 // A command's string holds its status-bar prompt and, after a line break, its tooltip.
 QStringList CommandPrompt(const DaruduResourceSet& set, int cmd) {
-    const char* text = LookupString(set, cmd);
-    return QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'));
+    return ResourceText(set, cmd).split(QLatin1Char('\n'));
 }
 }  // namespace
 
@@ -378,7 +377,7 @@ bool CMainFrame::OnCommand(int id) {
             ApplyLanguage();
             break;
         case kCmdHelp: QDesktopServices::openUrl(QUrl::fromLocalFile(programFolder_ + QStringLiteral("manual.html"))); break;
-        case kCmdHomePage: QDesktopServices::openUrl(QUrl(QString::fromUtf8(LookupString(*active_, 61211)))); break;
+        case kCmdHomePage: QDesktopServices::openUrl(QUrl(ResourceText(*active_, 61211))); break;
         case kCmdAbout: {
             CAboutDialog about(*active_, this);
             about.exec();
@@ -480,7 +479,7 @@ void CMainFrame::OnUpdate(CView*, int) {
 }
 
 void CMainFrame::UpdateTitle() {
-    QString title = QString::fromUtf8(LookupString(*builtinResources_, 128)).section(QLatin1Char('\n'), 0, 0);
+    const QString title = ResourceText(*builtinResources_, 128).section(QLatin1Char('\n'), 0, 0);
     setWindowTitle(title + QStringLiteral(" - ") + QString::fromUtf8(doc_.GetTitle().c_str()));
 }
 

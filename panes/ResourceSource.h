@@ -8,7 +8,10 @@
 
 using ResourceSource = std::function<const DaruduResourceSet&()>;
 
-inline QString ResourceText(const ResourceSource& source, int id) {
-    const char* s = LookupString(source(), id);
+// String `id` of `set` (the built-in text where the set lacks it); empty when neither has it.
+inline QString ResourceText(const DaruduResourceSet& set, int id) {
+    const char* s = LookupString(set, id);
     return QString::fromUtf8(s ? s : "");
 }
+
+inline QString ResourceText(const ResourceSource& source, int id) { return ResourceText(source(), id); }

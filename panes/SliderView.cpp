@@ -350,10 +350,7 @@ int CSliderView::NeededHeight() const {
 void CSliderView::SetLabels(const DaruduResourceSet& set) {
     const int ids[3][2] = {{1044, 131}, {1045, 133}, {1046, 134}};
     for (const auto& p : ids)
-        if (auto* l = qobject_cast<QLabel*>(controls_.value(p[0]))) {
-            const char* s = LookupString(set, p[1]);
-            l->setText(QString::fromUtf8(s ? s : ""));
-        }
+        if (auto* l = qobject_cast<QLabel*>(controls_.value(p[0]))) l->setText(ResourceText(set, p[1]));
     PlaceSlider();
 }
 

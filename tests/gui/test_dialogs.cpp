@@ -65,10 +65,7 @@ struct Session : AppSession {
     explicit Session(const QString& language, const QStringList& args = {QStringLiteral("Darudu"), kCube})
         : AppSession(language, args) {}
     const DaruduResourceSet& active() { return frame().ActiveResources(); }
-    QString Str(int id) {
-        const char* s = LookupString(active(), id);
-        return QString::fromUtf8(s ? s : "");
-    }
+    QString Str(int id) { return ResourceText(active(), id); }
     // The key flags of every model's current animation, frame by frame.
     QList<QList<int>> Keys() {
         QList<QList<int>> out;
