@@ -25,7 +25,8 @@ target=0.5
 # shellcheck source=bench_common.sh
 . "$here/bench_common.sh"
 
-build=$(cd "$build" 2>/dev/null && pwd) || die "no build folder '$build'"
+requested=$build
+build=$(cd "$requested" 2>/dev/null && pwd) || die "no build folder '$requested'"
 cli=$build/darudu-cli
 tool=$build/export_bench
 [ -x "$cli" ] || die "no darudu-cli in '$build' (build it first, or pass the build folder)"

@@ -21,7 +21,8 @@ runs=${RUNS:-3}
 # shellcheck source=bench_common.sh
 . "$here/bench_common.sh"
 
-build=$(cd "$build" 2>/dev/null && pwd) || die "no build folder '$build'"
+requested=$build
+build=$(cd "$requested" 2>/dev/null && pwd) || die "no build folder '$requested'"
 cli=$build/darudu-cli
 [ -x "$cli" ] || die "no darudu-cli in '$build' (build it first, or pass the build folder)"
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "RUNS must be a positive whole number"
