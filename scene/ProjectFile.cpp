@@ -59,8 +59,8 @@ void CQuorvane::Serialize(CArchive& ar) {
     version = fileVersion;
     models = std::move(newModels);
     camera = std::move(newCamera);
-    // Materials that stay are overwritten field by field; their renderer references go with
-    // the document's contents, which the open step has released already.
+    // Materials that stay are overwritten field by field; their renderer references are
+    // released by the open step right after this read, before the textures are loaded again.
     materials.resize(nt);
     for (uint32_t i = 0; i < nt; ++i) {
         CMaterial& m = materials[i];
