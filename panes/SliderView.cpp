@@ -356,8 +356,7 @@ void CSliderView::SetLabels(const DaruduResourceSet& set) {
 
 void CSliderView::ShowAxisValues(float x, float y, float z) {
     const float v[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i)
-        if (auto* e = qobject_cast<QLineEdit*>(controls_.value(kValueBoxes[i]))) e->setText(QString::asprintf("%f", v[i]));
+    for (int i = 0; i < 3; ++i) SetBoxText(kValueBoxes[i], QString::asprintf("%f", v[i]));
 }
 
 QString CSliderView::ControlText(int id) const {
