@@ -324,7 +324,6 @@ void UpdateVertexNormals(std::vector<CVertex>& records, const CModel& model) {
 
 void UpdateVertexNormals(CModel& model) { UpdateVertexNormals(model.vertexInfo, model); }
 
-Matrix4 FrameRotationMatrix(const CVector& degrees) { return RotationMatrix(degrees); }
 
 Quaternion QuaternionFromMatrix(const Matrix4& m) {
     Quaternion q;

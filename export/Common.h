@@ -126,8 +126,6 @@ void UpdateVertexNormals(CModel& model);
 struct CVertex;
 void UpdateVertexNormals(std::vector<CVertex>& records, const CModel& model);
 
-// The rotation of a frame record (degrees) as a matrix: Rz * Rx * Ry.
-Matrix4 FrameRotationMatrix(const CVector& degrees);
 
 // A unit quaternion; a turn by angle a about the unit axis n is (n * sin(a/2), cos(a/2)), and
 // it turns row vectors as the matrix it came from does.

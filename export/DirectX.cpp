@@ -265,7 +265,7 @@ private:
         keyHeader("0");
         for (size_t j = 0; j < track.size(); ++j) {
             if (!track[j].key) continue;
-            const Quaternion q = QuaternionFromMatrix(FrameRotationMatrix(track[j].rotation));
+            const Quaternion q = QuaternionFromMatrix(RotationMatrix(track[j].rotation));
             time(j);
             w_ << "; 4; ";
             w_.Fixed(q.w).Text(", ").Fixed(q.x).Text(", ").Fixed(q.y).Text(", ").Fixed(-q.z).Text(";;,\n");

@@ -10,7 +10,7 @@ namespace {
 
 // Local matrix of a frame record: scale, then the frame rotation, then the scaled translation.
 Matrix4 MqaLocal(const CAnimation& r, float s) {
-    return MatrixMultiply(MatrixMultiply(MatrixScaling(r.scale.x, r.scale.y, r.scale.z), FrameRotationMatrix(r.rotation)),
+    return MatrixMultiply(MatrixMultiply(MatrixScaling(r.scale.x, r.scale.y, r.scale.z), RotationMatrix(r.rotation)),
                           MatrixTranslation(r.position.x * s, r.position.y * s, r.position.z * s));
 }
 

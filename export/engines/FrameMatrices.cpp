@@ -8,7 +8,7 @@ Matrix4 EngineLocalMatrix(CAnimation& r, const CVector& pivot, float s) {
     const Matrix4 toPivot = MatrixTranslation(-qx, -qy, -qz);
     const Matrix4 scale = MatrixScaling(r.scale.x, r.scale.y, r.scale.z);
     const Matrix4 back = MatrixTranslation(r.position.x + qx, r.position.y + qy, r.position.z + qz);
-    r.matrix = MatrixMultiply(MatrixMultiply(MatrixMultiply(toPivot, scale), FrameRotationMatrix(r.rotation)), back);
+    r.matrix = MatrixMultiply(MatrixMultiply(MatrixMultiply(toPivot, scale), RotationMatrix(r.rotation)), back);
     return r.matrix;
 }
 

@@ -292,13 +292,13 @@ TEST(VertexNormals, OpposedFacesCancelToUp) {
 }
 
 TEST(FrameRotation, ZThenXThenYInDegrees) {
-    const Matrix4 m = FrameRotationMatrix(CVector(30, 40, 50));
+    const Matrix4 m = RotationMatrix(CVector(30, 40, 50));
     const Matrix4 expect = MatrixMultiply(MatrixMultiply(MatrixRotationZ(50 * kDegToRad), MatrixRotationX(30 * kDegToRad)),
                                           MatrixRotationY(40 * kDegToRad));
     EXPECT_EQ(m, expect);
     // Yaw 90: +x goes to -z.
     float out[3];
-    TransformCoord(FrameRotationMatrix(CVector(0, 90, 0)), 1, 0, 0, out);
+    TransformCoord(RotationMatrix(CVector(0, 90, 0)), 1, 0, 0, out);
     EXPECT_NEAR(out[0], 0, 1e-6f);
     EXPECT_NEAR(out[2], -1, 1e-6f);
 }
@@ -335,7 +335,7 @@ TEST(WorldWalk, EachModelTurnsAboutItsPivotAndCarriesItsChildren) {
     WalkInput in;
     in.pivotOffset = [&](int m) { return s.models[m].pivot; };
     in.local = [&](int m) {
-        return m == 0 ? FrameRotationMatrix(CVector(0, 0, 90)) : MatrixTranslation(0, 0, 3);
+        return m == 0 ? RotationMatrix(CVector(0, 0, 90)) : MatrixTranslation(0, 0, 3);
     };
     std::vector<Matrix4> world;
     std::vector<char> visited;
@@ -355,8 +355,8 @@ TEST(WorldWalk, TheOperationsAreThoseOfTheStackInOrder) {
     // Byte-exact output depends on the very float operations, so the walk's result must be the
     // product built up step by step, not an algebraically equal shortcut.
     CQuorvane s = WalkScene();
-    const Matrix4 l0 = MatrixMultiply(MatrixScaling(1.5f, 1, 1), FrameRotationMatrix(CVector(10, 20, 30)));
-    const Matrix4 l1 = FrameRotationMatrix(CVector(-5, 7, 11));
+    const Matrix4 l0 = MatrixMultiply(MatrixScaling(1.5f, 1, 1), RotationMatrix(CVector(10, 20, 30)));
+    const Matrix4 l1 = RotationMatrix(CVector(-5, 7, 11));
     WalkInput in;
     in.pivotOffset = [&](int m) { return s.models[m].pivot; };
     in.local = [&](int m) { return m == 0 ? l0 : l1; };
@@ -375,8 +375,8 @@ TEST(WorldWalk, TheOperationsAreThoseOfTheStackInOrder) {
 
 TEST(WorldWalk, WithoutPivotOffsetsOnlyTheLocalMatricesAreMultiplied) {
     CQuorvane s = WalkScene();
-    const Matrix4 l0 = MatrixMultiply(MatrixScaling(1.5f, 1, 1), FrameRotationMatrix(CVector(10, 20, 30)));
-    const Matrix4 l1 = MatrixMultiply(FrameRotationMatrix(CVector(-5, 7, 11)), MatrixTranslation(0.1f, 0.2f, 0.3f));
+    const Matrix4 l0 = MatrixMultiply(MatrixScaling(1.5f, 1, 1), RotationMatrix(CVector(10, 20, 30)));
+    const Matrix4 l1 = MatrixMultiply(RotationMatrix(CVector(-5, 7, 11)), MatrixTranslation(0.1f, 0.2f, 0.3f));
     WalkInput in;
     in.local = [&](int m) { return m == 0 ? l0 : l1; };
     std::vector<Matrix4> world;

@@ -153,7 +153,7 @@ TEST(DirectXRules, QuaternionsAreWXYAndMinusZOfTheFrameRotation) {
 TEST(DirectXRules, QuaternionOfAnyRotationTurnsPointsAsTheMatrixDoes) {
     // q turns v into q v q*; with row vectors the matrix's result must be the same point.
     for (const CVector d : {CVector(10, 20, 30), CVector(170, -80, 5), CVector(-179, 179, 90), CVector(0, 180, 180)}) {
-        const Matrix4 m = FrameRotationMatrix(d);
+        const Matrix4 m = RotationMatrix(d);
         const Quaternion q = QuaternionFromMatrix(m);
         EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
         const float v[3] = {0.3f, -0.5f, 0.8f};

@@ -24,7 +24,7 @@ Matrix4 OneModelWalk(CQuorvane& s, int wanted, size_t a, size_t f, float scale) 
             const CVector q(scale * m.pivot.x, scale * m.pivot.y, scale * m.pivot.z);
             stack.MultMatrixLocal(MatrixMultiply(
                 MatrixMultiply(MatrixMultiply(MatrixTranslation(-q.x, -q.y, -q.z), MatrixScaling(r.scale.x, r.scale.y, r.scale.z)),
-                               FrameRotationMatrix(r.rotation)),
+                               RotationMatrix(r.rotation)),
                 MatrixTranslation(r.position.x + q.x, r.position.y + q.y, r.position.z + q.z)));
         } else if (e.op == kOpLeave) {
             if (e.model == wanted) found = stack.Top();

@@ -213,7 +213,7 @@ TEST(MqaRules, LocalMatricesAreLeftInTheFrameRecords) {
     ShortLidScene(s);
     WriteMqa(s, 0, 2.0f);
     const CAnimation& r = s.models[1].tracks[0][2];  // moved by (0, 1, 0), scale 2
-    EXPECT_EQ(r.matrix, MatrixMultiply(MatrixMultiply(MatrixScaling(2, 2, 2), FrameRotationMatrix(r.rotation)),
+    EXPECT_EQ(r.matrix, MatrixMultiply(MatrixMultiply(MatrixScaling(2, 2, 2), RotationMatrix(r.rotation)),
                                        MatrixTranslation(0, 2, 0)));
 }
 
