@@ -449,10 +449,6 @@ struct Options {
     float scale;
 };
 
-const CAnimation* RecordOf(const CModel& m, size_t a, size_t f) {
-    return a < m.tracks.size() && f < m.tracks[a].size() ? &m.tracks[a][f] : nullptr;
-}
-
 bool WriteGltf(CQuorvane& scene, const std::string& path, const Options& o) {
     const float s = o.scale;
     Buffer buffer;
@@ -581,7 +577,7 @@ bool WriteGltf(CQuorvane& scene, const std::string& path, const Options& o) {
                 sc.reserve(3 * frames);
                 Quat previous;
                 for (size_t f = 0; f < frames; ++f) {
-                    const CAnimation* rec = RecordOf(m, a, f);
+                    const CAnimation* rec = RecordAt(m, static_cast<int>(a), static_cast<int>(f));
                     if (!rec) rec = &rest;
                     t.push_back(s * (rec->position.x + m.pivot.x));
                     t.push_back(s * (rec->position.y + m.pivot.y));
@@ -631,7 +627,7 @@ bool WriteGltf(CQuorvane& scene, const std::string& path, const Options& o) {
             const std::string name = ToUtf8(m.name);
             // The outer node stands at the first frame of the first animation, so that a
             // reader that does not play shows the figure as it starts.
-            const CAnimation* rec = o.animated ? RecordOf(m, 0, 0) : nullptr;
+            const CAnimation* rec = o.animated ? RecordAt(m, 0, 0) : nullptr;
             if (!rec) rec = &rest;
             const Quat q = RecordQuaternion(rec->rotation);
             j.Object().Key("name").String(name);
