@@ -12,7 +12,7 @@
 
 #include "panes/ResourceSource.h"
 #include "resources/Resources.h"
-#include "scene/Document.h"
+#include "document/Document.h"
 
 class CQtHost;
 class CMotionView;

@@ -8,7 +8,6 @@
 #include "app/MainFrame.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
-#include "export/Dispatch.h"
 #include "scene/Scene.h"
 
 CMotionApp::CMotionApp(CQuorvane& scene)
@@ -24,7 +23,6 @@ CMotionApp::~CMotionApp() {
 bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
     const QStringList recent = ReadRecentFiles();
     doc_ = std::make_unique<CMotionDoc>(scene_, host_);
-    InstallExportHandler(*doc_);
     RegisterFileType(QCoreApplication::applicationFilePath());
 
     const QString folder = QString::fromStdString(ExecutableFolder());

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/QtHost.h"
-#include "scene/Document.h"
+#include "document/Document.h"
 
 class CMainFrame;
 class CQuorvane;

@@ -5,9 +5,9 @@
 #include <QMessageBox>
 
 #include "app/TemplateDialog.h"
-#include "export/DlgSave.h"
+#include "document/DlgSave.h"
 #include "resources/Resources.h"
-#include "scene/Panes.h"
+#include "document/Panes.h"
 
 QStringList ConvertFilter(const std::string& filter) {
     const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'));

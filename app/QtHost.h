@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "resources/ResourceSet.h"
-#include "scene/DocHost.h"
+#include "document/DocHost.h"
 
 class QWidget;
 

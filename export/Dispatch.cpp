@@ -2,10 +2,7 @@
 
 #include <array>
 
-#include "export/DlgSave.h"
 #include "export/Writers.h"
-#include "scene/DocHost.h"
-#include "scene/Document.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -51,16 +48,10 @@ const ExportFormat* FindExportFormatByName(std::string_view name) {
     return nullptr;
 }
 
-namespace {
-void CornerNormalsWithoutRenderer(CQuorvane& scene) {
-    if (!scene.device)
-        for (CModel& m : scene.models) m.ComputeCornerNormals();
-}
-}  // namespace
-
 void PrepareForExport(CQuorvane& scene) {
     scene.DeriveAll();
-    CornerNormalsWithoutRenderer(scene);
+    if (!scene.device)
+        for (CModel& m : scene.models) m.ComputeCornerNormals();
 }
 
 // Every type in the format list has its writer in this build.
@@ -93,25 +84,3 @@ ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string
     }
     return ok ? ExportStatus::kWritten : ExportStatus::kFailed;
 }
-
-ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path) {
-    const ExportFormat* format = FindExportFormat(typeIndex);
-    ExportOptions* record = RunExportOptions(typeIndex);
-    if (!format || !record) return ExportStatus::kNotAvailable;
-    CDlgSave dialog(format->title, *record, format->titleId);
-    if (!host.RunExportOptionsDialog(dialog)) return ExportStatus::kCancelled;
-    dialog.Commit();
-    const ExportStatus status = CallExportWriter(scene, typeIndex, path, *record);
-    if (status == ExportStatus::kFailed) host.ShowMessage(format->failureId, format->failure);
-    if (status == ExportStatus::kNotAvailable) host.ShowMessage(kMsgFixedText, kTextExportNotAvailable);
-    return status;
-}
-
-void DocumentExportHandler(CMotionDoc& doc, int typeIndex, const std::string& path) {
-    // The document has derived the frames and marks itself modified afterwards, whatever
-    // happened here.
-    CornerNormalsWithoutRenderer(doc.Scene());
-    ExportWithOptionsDialog(doc.Scene(), doc.Host(), typeIndex, path);
-}
-
-void InstallExportHandler(CMotionDoc& doc) { doc.SetExportHandler(DocumentExportHandler); }

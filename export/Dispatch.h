@@ -1,8 +1,7 @@
-// Save As for the export types: the type index of the chosen entry decides the writer (never
-// the extension typed), the format's options record seeds the options dialog, OK calls the
-// writer with the options its format takes, and a failed writer shows the format's failure
-// message. The document plugs this in with SetExportHandler; the command line runs the same
-// path with its options in place of the dialog.
+// The export types: the format list of Save As, and the call of a type's writer with the options
+// its format takes. The type index of the chosen entry decides the writer, never the extension
+// typed. The document's Save As (with the options dialog) and the command line's export (with
+// its options in place of the dialog) both end here.
 #pragma once
 
 #include <span>
@@ -11,8 +10,6 @@
 
 #include "export/Common.h"
 
-class CDocHost;
-class CMotionDoc;
 class CQuorvane;
 
 struct ExportFormat {
@@ -36,7 +33,7 @@ enum class ExportStatus {
     kWritten,
     kFailed,        // the writer returned false; LastExportError() says why
     kNotAvailable,  // no writer for this type in this build
-    kCancelled,     // the options dialog was cancelled
+    kCancelled,     // the options dialog was cancelled (the document's Save As)
 };
 
 // Save As's first step for a scene without a renderer: every model's frames re-derived, and
@@ -49,14 +46,6 @@ bool ExportWriterAvailable(int typeIndex);
 // Calls the type's writer with the options that its format takes, as they are; the frames
 // are expected to be derived. kWritten, kFailed or kNotAvailable.
 ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string& path, const ExportOptions& options);
-
-// The part of Save As after the frames are derived: the options dialog on the run's record of
-// the type, the writer on OK, the failure message when it fails (a missing writer says so).
-ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path);
-
-// What the document's SetExportHandler receives.
-void DocumentExportHandler(CMotionDoc& doc, int typeIndex, const std::string& path);
-void InstallExportHandler(CMotionDoc& doc);
 
 // The message shown when a type has no writer in this build.
 inline constexpr const char* kTextExportNotAvailable = "This file type cannot be written yet.";

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/Open.h"
+#include "document/Open.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "panes/MaterialDialog.h"
-#include "scene/MaterialDialog.h"
+#include "document/MaterialDialog.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 

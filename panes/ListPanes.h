@@ -9,7 +9,7 @@
 #include <string>
 
 #include "panes/ResourceSource.h"
-#include "scene/Panes.h"
+#include "document/Panes.h"
 
 class QMenu;
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/TemplateDialog.h"
-#include "scene/DocHost.h"
-#include "scene/MaterialDialog.h"
+#include "document/DocHost.h"
+#include "document/MaterialDialog.h"
 
 class CTemplateFrame;
 

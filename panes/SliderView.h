@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "panes/ResourceSource.h"
-#include "scene/Panes.h"
+#include "document/Panes.h"
 
 // A horizontal slider with tick marks at chosen positions only (the key frames), drawn above
 // the groove; Qt's own ticks can only be evenly spaced.

@@ -7,7 +7,7 @@
 #include <QOpenGLWidget>
 #include <memory>
 
-#include "scene/Document.h"
+#include "document/Document.h"
 #include "scene/Host.h"
 #include "viewport/ViewMath.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "import/LoaderMQO.h"
-#include "scene/Document.h"
+#include "document/Document.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 

@@ -10,7 +10,7 @@
 
 #include "export/Common.h"
 #include "export/Dispatch.h"
-#include "scene/Open.h"
+#include "document/Open.h"
 #include "scene/ProjectFile.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/export/ExportTestKit.h"

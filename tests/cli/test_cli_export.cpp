@@ -9,7 +9,7 @@
 
 #include "export/Dispatch.h"
 #include "export/Writers.h"
-#include "scene/Open.h"
+#include "document/Open.h"
 #include "scene/ProjectFile.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/export/ExportTestKit.h"

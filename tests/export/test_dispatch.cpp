@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "export/Dispatch.h"
-#include "export/DlgSave.h"
-#include "scene/DocHost.h"
-#include "scene/Document.h"
+#include "document/DlgSave.h"
+#include "document/DocHost.h"
+#include "document/Document.h"
 #include "tests/export/ExportTestKit.h"
 
 using namespace export_kit;
@@ -351,7 +351,6 @@ TEST_F(Dispatch, SaveAsDerivesTheFramesExportsAndMarksTheDocumentModified) {
     CQuorvane s;
     LidScene(s);
     CMotionDoc doc(s, host);
-    InstallExportHandler(doc);
     // An in-between record left stale: Save As derives it before the writer runs.
     CAnimation& stale = s.models[1].tracks[0][5];
     stale.position = {100, 100, 100};

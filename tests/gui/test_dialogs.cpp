@@ -27,7 +27,7 @@
 #include "export/Dispatch.h"
 #include "export/Writers.h"
 #include "resources/Resources.h"
-#include "scene/Panes.h"
+#include "document/Panes.h"
 #include "scene/Scene.h"
 #include "tests/gui/AppSession.h"
 #include "tests/gui/ModalScript.h"

@@ -15,7 +15,7 @@
 #include "panes/ListPanes.h"
 #include "panes/MaterialDialog.h"
 #include "resources/Resources.h"
-#include "scene/MaterialDialog.h"
+#include "document/MaterialDialog.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 

@@ -17,7 +17,7 @@
 #include "panes/ListPanes.h"
 #include "panes/SliderView.h"
 #include "resources/Resources.h"
-#include "scene/Panes.h"
+#include "document/Panes.h"
 #include "scene/Scene.h"
 
 #include "tests/gui/ModalScript.h"

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "import/LoaderMQO.h"
-#include "scene/Document.h"
+#include "document/Document.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "import/LoaderMQO.h"
-#include "scene/Document.h"
+#include "document/Document.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 

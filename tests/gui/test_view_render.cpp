@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "import/LoaderMQO.h"
-#include "scene/Document.h"
+#include "document/Document.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "export/Dispatch.h"
-#include "export/DlgSave.h"
+#include "document/DlgSave.h"
 #include "resources/Resources.h"
-#include "scene/DocHost.h"
-#include "scene/Document.h"
+#include "document/DocHost.h"
+#include "document/Document.h"
 #include "scene/Host.h"
 #include "scene/Scene.h"
 

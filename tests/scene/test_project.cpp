@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "scene/Archive.h"
-#include "scene/Open.h"
+#include "document/Open.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 

@@ -1,12 +1,12 @@
-#include "export/DlgSave.h"
+#include "document/DlgSave.h"
 
 #include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 
-#include "scene/DocHost.h"
-#include "scene/Panes.h"
+#include "document/DocHost.h"
+#include "scene/Scene.h"
 
 CDlgSave::CDlgSave(std::string title, ExportOptions& record, int titleId)
     : keyType(record.keyType),
@@ -42,35 +42,6 @@ std::string CDlgSave::ScaleText() const {
     return std::string(buf, r.ptr);
 }
 
-bool ParseDialogFloat(const std::string& text, float& value) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    size_t i = 0;
-    while (i < text.size() && blank(text[i])) ++i;
-    size_t end = text.size();
-    while (end > i && blank(text[end - 1])) --end;
-    if (i == end) return false;
-    const char first = text[i];
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    if (i == end || text[i] == '+' || text[i] == '-') return false;
-    // Only plain decimal forms: digits, a point, an exponent (from_chars would also take
-    // "inf", "nan" and hexadecimal digits, which the box does not).
-    for (size_t k = i; k < end; ++k) {
-        const char c = text[k];
-        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-')
-            return false;
-    }
-    double d = 0;
-    const auto r = std::from_chars(text.data() + i, text.data() + end, d, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != text.data() + end) return false;
-    // As with the integer boxes, the box's own conversion takes a zero only when the text
-    // starts with "0".
-    if (d == 0.0 && first != '0') return false;
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
-    value = static_cast<float>(negative ? -d : d);
-    return true;
-}
-
 bool CDlgSave::Exchange(CHost& host, int keyKind, const std::string& speedText, int quality, bool uv,
                         const std::string& scaleText, int flash) {
     int s = 0;
@@ -99,4 +70,17 @@ void CDlgSave::Commit() {
     record_.useUV = useUV;
     record_.scaleFactor = scaleFactor;
     record_.flashTarget = static_cast<float>(flashTarget);
+}
+
+ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path) {
+    const ExportFormat* format = FindExportFormat(typeIndex);
+    ExportOptions* record = RunExportOptions(typeIndex);
+    if (!format || !record) return ExportStatus::kNotAvailable;
+    CDlgSave dialog(format->title, *record, format->titleId);
+    if (!host.RunExportOptionsDialog(dialog)) return ExportStatus::kCancelled;
+    dialog.Commit();
+    const ExportStatus status = CallExportWriter(scene, typeIndex, path, *record);
+    if (status == ExportStatus::kFailed) host.ShowMessage(format->failureId, format->failure);
+    if (status == ExportStatus::kNotAvailable) host.ShowMessage(kMsgFixedText, kTextExportNotAvailable);
+    return status;
 }

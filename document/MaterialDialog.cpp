@@ -1,13 +1,13 @@
-#include "scene/MaterialDialog.h"
+#include "document/MaterialDialog.h"
 
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include "export/DlgSave.h"
-#include "scene/Document.h"
-#include "scene/Panes.h"
+#include "document/DlgSave.h"
+#include "document/Document.h"
+#include "document/Panes.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 

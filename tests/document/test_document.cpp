@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "export/DlgSave.h"
-#include "scene/Document.h"
-#include "scene/Panes.h"
+#include "document/DlgSave.h"
+#include "document/Document.h"
+#include "document/Panes.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 
@@ -780,28 +780,19 @@ TEST(DocSave, SaveAsByTypeIndex) {
     EXPECT_EQ(d.doc.GetPathName(), dir.File("p.trm"));
     EXPECT_EQ(d.doc.GetTitle(), "p.trm");
 
-    // An export type: no writer is plugged in yet, which is said; the document counts as
-    // modified after any export attempt.
-    d.host.files.push_back(FileChoice{dir.File("p.dae"), 4});
-    d.doc.OnCommand(kCmdFileSaveAs);
-    EXPECT_EQ(d.host.messages.size(), 1u);
-    EXPECT_TRUE(d.doc.IsModified());
-    EXPECT_FALSE(fs::exists(dir.File("p.dae")));
-    EXPECT_EQ(d.doc.GetPathName(), dir.File("p.trm"));
-
-    // With a writer: the frames are derived before it runs.
+    // An export type goes to the format's writer after the options dialog, with the frames
+    // derived first; the document counts as modified after any export attempt and keeps its
+    // project path.
     d.s.hermite = 0;
     d.At(0, 30).position.x = -1;
-    std::vector<std::pair<int, std::string>> calls;
-    d.doc.SetExportHandler([&](CMotionDoc& doc, int type, const std::string& path) {
-        EXPECT_EQ(doc.Scene().models[0].tracks[0][30].position.x, 0.0f);
-        calls.emplace_back(type, path);
-    });
     d.doc.SetModifiedFlag(false);
     d.host.files.push_back(FileChoice{dir.File("p.x"), 5});
     d.doc.OnCommand(kCmdFileSaveAs);
-    EXPECT_EQ(calls, (std::vector<std::pair<int, std::string>>{{5, dir.File("p.x")}}));
+    EXPECT_EQ(d.host.exportDialogs, std::vector<std::string>{"Export to X Format"});
+    EXPECT_TRUE(fs::exists(dir.File("p.x")));
+    EXPECT_EQ(d.s.models[0].tracks[0][30].position.x, 0.0f);
     EXPECT_TRUE(d.doc.IsModified());
+    EXPECT_EQ(d.doc.GetPathName(), dir.File("p.trm"));
 }
 
 TEST(DocSave, SaveOfAnUntitledDocumentGoesThroughSaveAs) {

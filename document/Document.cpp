@@ -1,12 +1,13 @@
 // The document: framework steps (new, open, save), the commands it handles and their state.
-#include "scene/Document.h"
+#include "document/Document.h"
 
 #include <algorithm>
 #include <new>
 
 #include "import/LoaderMQO.h"
-#include "scene/Open.h"
-#include "scene/Panes.h"
+#include "document/DlgSave.h"
+#include "document/Open.h"
+#include "document/Panes.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 
@@ -176,14 +177,10 @@ bool CMotionDoc::SaveProject(const std::string& path) {
 bool CMotionDoc::SaveAs(int typeIndex, const std::string& path) {
     if (typeIndex == kSaveTypeProject) return SaveProject(path);
     if (typeIndex > kSaveTypeProject && typeIndex <= kSaveTypeLastExport) {
-        if (exportHandler_) {
-            // Exports write every frame as it stands, so the in-between frames are brought up
-            // to date first.
-            scene_.DeriveAll();
-            exportHandler_(*this, typeIndex, path);
-        } else {
-            host_.ShowMessage(kMsgFixedText, "This file type cannot be written yet.");
-        }
+        // Exports write every frame as it stands, so the in-between frames are brought up to
+        // date first.
+        PrepareForExport(scene_);
+        ExportWithOptionsDialog(scene_, host_, typeIndex, path);
     }
     modified_ = true;
     return false;

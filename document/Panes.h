@@ -7,23 +7,14 @@
 
 #include <string>
 
-#include "scene/Document.h"
+#include "document/BoxText.h"
+#include "document/Document.h"
 #include "scene/Records.h"
 #include "scene/Scene.h"
 
 // ---------------------------------------------------------------------------------------------
 // Box texts
 
-// An integer box as the dialogs exchange it: blanks, an optional sign, digits, blanks. False for
-// anything else, for a number beyond the int range, and for a zero not written as "0...".
-bool ParseDialogInteger(const std::string& text, int& value);
-// A frame box: the leading integer of the text, 0 when it does not start with one; values
-// beyond the int range stop at its ends.
-int FrameBoxValue(const std::string& text);
-// The leading decimal number of a text as the "C" locale reads it, 0 when there is none.
-double LeadingNumber(const std::string& text);
-// A value box: that number in single precision.
-float ValueBoxNumber(const std::string& text);
 // The frame rate a rate text gives: its number, or 30 when that is not above 0 (or not finite).
 float FrameRateFromText(const std::string& text);
 float UsableFrameRate(float rate);

@@ -4,11 +4,10 @@
 // update hints. Anything a command asks the user goes through a CDocHost.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "scene/DocHost.h"
+#include "document/DocHost.h"
 
 class CArchive;
 class CQuorvane;
@@ -51,7 +50,7 @@ enum CommandId : int {
     kCmdMouseCamera = 32803,
     kCmdMouseModel = 32804,
     kCmdMouseAnimation = 32832,
-    // Commands of the hierarchy and animation panes (scene/Panes.h handles them).
+    // Commands of the hierarchy and animation panes (document/Panes.h handles them).
     kCmdAddModel = 50000,
     kCmdDeleteModel = 50001,
     kCmdRenameModel = 50002,
@@ -162,16 +161,12 @@ public:
     bool OnCommand(int id);
 
     // --- saving ---
-    // Save As type `typeIndex` (kSaveTypeProject or an export type) to `path`.
+    // Save As type `typeIndex` (kSaveTypeProject or an export type) to `path`. An export type
+    // derives the frames, asks for the format's options, writes the file and reports a failure
+    // itself; the document is marked modified after every export attempt.
     bool SaveAs(int typeIndex, const std::string& path);
     // Writes the project to `path` and makes it the document's path.
     bool SaveProject(const std::string& path);
-    // Export types (2..13) are written by a handler that a later part of the program plugs in:
-    // it gets the type index and the path after the frames have been derived, asks for the
-    // format's options, writes the file and reports a failure itself. The document is marked
-    // modified after every export attempt.
-    using ExportHandler = std::function<void(CMotionDoc& doc, int typeIndex, const std::string& path)>;
-    void SetExportHandler(ExportHandler handler) { exportHandler_ = std::move(handler); }
 
 private:
     bool OnFileOpen();
@@ -189,7 +184,6 @@ private:
     bool modified_ = false;
     std::string pathName_;
     std::string title_ = kTextUntitled;
-    ExportHandler exportHandler_;
 };
 
 // Why an import stopped, for a message; `code` is an import result code other than 0.

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "export/DlgSave.h"
-#include "scene/Document.h"
-#include "scene/MaterialDialog.h"
+#include "document/DlgSave.h"
+#include "document/Document.h"
+#include "document/MaterialDialog.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 

@@ -1,4 +1,4 @@
-#include "scene/Open.h"
+#include "document/Open.h"
 
 #include <unistd.h>
 

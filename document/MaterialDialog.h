@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scene/DocHost.h"
+#include "document/DocHost.h"
 #include "scene/Records.h"
 
 class CHost;

@@ -46,7 +46,7 @@ public:
     virtual bool RunKeyFrameDialog(CDlgKeyFrame& dialog) = 0;
     virtual bool RunInsertDialog(CDlgInsert& dialog) = 0;
     virtual bool RunDeleteDialog(CDlgDelete& dialog) = 0;
-    // The export options dialog (export/DlgSave.h): it opens with the dialog object's values and
+    // The export options dialog (document/DlgSave.h): it opens with the dialog object's values and
     // control states; on OK the chosen values go through its Exchange, which may keep it open,
     // and true is returned; Cancel returns false. Writing back into the options record is the
     // caller's step.

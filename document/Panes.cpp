@@ -1,5 +1,5 @@
 // The scene side of the timeline, hierarchy and animation panes and of the frame dialogs.
-#include "scene/Panes.h"
+#include "document/Panes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,60 +11,7 @@
 #include "import/LoaderMQO.h"
 
 // ---------------------------------------------------------------------------------------------
-// Box texts
-
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
-
-bool ParseDialogInteger(const std::string& text, int& value) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    const size_t start = i;
-    const char first = i < text.size() ? text[i] : '\0';
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const size_t digits = i;
-    long long n = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        n = n * 10 + (text[i] - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1) return false;
-        ++i;
-    }
-    if (i == digits) return false;
-    if (text[start] == '-') n = -n;
-    if (n < INT_MIN || n > INT_MAX) return false;
-    // The box's own conversion takes a zero only when it is written starting with "0".
-    if (n == 0 && first != '0') return false;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (i != text.size()) return false;
-    value = static_cast<int>(n);
-    return true;
-}
-
-int FrameBoxValue(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long n = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        n = std::min<long long>(n * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-        ++i;
-    }
-    if (negative) n = -n;
-    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
-}
-
-double LeadingNumber(const std::string& text) {
-    // The number as the "C" locale reads it: the desktop program runs under the user's locale,
-    // and a box takes "." as the decimal point whatever that locale says.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(text.c_str(), nullptr, cLocale);
-}
-
-float ValueBoxNumber(const std::string& text) { return static_cast<float>(LeadingNumber(text)); }
+// Frame rates
 
 float UsableFrameRate(float rate) { return std::isfinite(rate) && rate > 0.0f ? rate : 30.0f; }
 

@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "document/BoxText.h"
 #include "export/Common.h"
+#include "export/Dispatch.h"
 
+class CDocHost;
 class CHost;
-
-// The framework's message for an edit box that should hold a number.
-inline constexpr int kMsgEnterNumber = 61713;
-inline constexpr const char* kTextEnterNumber = "Please enter a number.";
+class CQuorvane;
 
 class CDlgSave {
 public:
@@ -66,6 +66,7 @@ private:
     bool speedReadOnly_;
 };
 
-// The factor box: blanks, a decimal number ("." as the point whatever the locale), blanks. False
-// for anything else and for a value beyond the float range.
-bool ParseDialogFloat(const std::string& text, float& value);
+// Save As for an export type once the frames are derived: the options dialog on the run's record
+// of the type, the writer on OK, and the format's failure message when it fails (a missing
+// writer says so).
+ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path);
