@@ -46,7 +46,7 @@ bool IsCheckable(int id) {
     switch (id) {
         case kCmdMouseCamera: case kCmdMouseModel: case kCmdMouseAnimation: case kCmdMove: case kCmdRotate:
         case kCmdScale: case kCmdDirectCamera: case kCmdSmoothShading: case kCmdSpline: case kCmdMainToolbar:
-        case kCmdControlToolbar: case kCmdStatusBar: return true;
+        case kCmdControlToolbar: case kCmdStatusBar: case kCmdGridAxes: return true;
         default: return false;
     }
 }
@@ -351,6 +351,9 @@ CommandState CMainFrame::QueryState(int id) const {
         case kCmdStatusBar: return on(true, statusBar()->isVisible());
         case kCmdLanguage: case kCmdHelp: case kCmdHomePage: case kCmdAbout: case kCmdUnregister: case kCmdExit:
         case kCmdNextPane: case kCmdPreviousPane: return on(true);
+        case kCmdFrameSelected: return on(doc_.Scene().SelectedModelIsValid());
+        case kCmdFrameAll: return on(!doc_.Scene().models.empty());
+        case kCmdGridAxes: return on(true, viewPane_->GridVisible());
         case kCmdAddModel: return on(hierarchyPane_->hasFocus());
         case kCmdDeleteModel: case kCmdRenameModel: case kCmdToggleVisible:
             return on(hierarchyPane_->hasFocus() && doc_.Scene().SelectedModelIsValid());
@@ -402,6 +405,9 @@ bool CMainFrame::OnCommand(int id) {
         case kCmdDeleteModel: hierarchyPane_->DeleteModel(); break;
         case kCmdRenameModel: break;  // label editing comes with the tree pane's own work
         case kCmdToggleVisible: hierarchyPane_->ToggleVisible(scene.selectedModel); break;
+        case kCmdFrameSelected: viewPane_->FrameModels(true); break;
+        case kCmdFrameAll: viewPane_->FrameModels(false); break;
+        case kCmdGridAxes: viewPane_->SetGridVisible(!viewPane_->GridVisible()); break;
         default:
             if (id >= kCmdCameraLeft && id <= kCmdCameraBack) CameraPreset(id);
             else if (id >= kCmdRecentFile && id < kCmdRecentFile + 4)

@@ -57,6 +57,9 @@ inline constexpr int kCmdNextPane = 57680;
 inline constexpr int kCmdPreviousPane = 57681;
 inline constexpr int kCmdCameraLeft = 32875;  // to 32880: left, top, front, right, bottom, back
 inline constexpr int kCmdCameraBack = 32880;
+inline constexpr int kCmdFrameSelected = 32960;
+inline constexpr int kCmdFrameAll = 32961;
+inline constexpr int kCmdGridAxes = 32962;
 inline constexpr int kMsgUnregistered = 61222;
 
 class CMainFrame : public QMainWindow, public CView {

@@ -98,6 +98,7 @@ bool CMotionDoc::OnNewDocument() {
 bool CMotionDoc::OnOpenDocument(const std::string& path) {
     const std::string ext = OpenExtension(path);
     const OpenResult r = ::OpenDocumentFile(scene_, path);
+    lastOpenWasImport_ = r.modelImported;
     if (ext == "trm") {
         if (!r.projectRead) {
             // The scene is as it was: no steps after the open, no hint.

@@ -121,6 +121,10 @@ public:
     // Every registered view but `sender` receives the hint, in registration order.
     void UpdateAllViews(int hint, CView* sender = nullptr);
 
+    // Whether the last file opened was a model merged into the scene rather than a project
+    // (which brings its own camera).
+    bool LastOpenWasImport() const { return lastOpenWasImport_; }
+
     // --- modified flag, path name, title ---
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
@@ -182,6 +186,7 @@ private:
     CDocHost& host_;
     std::vector<CView*> views_;
     bool modified_ = false;
+    bool lastOpenWasImport_ = false;
     std::string pathName_;
     std::string title_ = kTextUntitled;
 };

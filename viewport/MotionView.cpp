@@ -7,6 +7,7 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <chrono>
 #include <cmath>
@@ -221,6 +222,9 @@ struct CMotionView::Fixed {
 CMotionView::CMotionView(CMotionDoc& doc, QWidget* parent)
     : QOpenGLWidget(parent), doc_(doc), trash_(std::make_shared<GLTrash>()) {
     setMinimumSize(0, 0);
+    // A click gives the view the keyboard, so that a box being typed in commits first and the
+    // view's own keys reach it.
+    setFocusPolicy(Qt::StrongFocus);
     QSurfaceFormat f = format();
     f.setVersion(3, 3);
     f.setProfile(QSurfaceFormat::CoreProfile);
@@ -242,6 +246,24 @@ void CMotionView::OnUpdate(CView*, int hint) {
     ++repaints_;
     // Imports, openings and shading changes invalidate the model geometry.
     if (hint == 101 || hint == 102 || hint == 104 || hint == 107) RebuildAllModelBuffers();
+    // Models imported into an empty scene are brought into view: a large model would otherwise
+    // open as a dot and a small one fill the window. A project keeps the camera it was saved with.
+    const size_t count = doc_.Scene().models.size();
+    if (modelsSeen_ == 0 && count > 0 && hint == kHintOpened && doc_.LastOpenWasImport()) framing_ = Framing::kAll;
+    modelsSeen_ = count;
+    update();
+}
+
+bool CMotionView::FrameModels(bool selectedOnly) {
+    const CQuorvane& s = doc_.Scene();
+    if (s.models.empty()) return false;
+    framing_ = selectedOnly && s.IsValidModel(s.selectedModel) ? Framing::kSelected : Framing::kAll;
+    update();
+    return true;
+}
+
+void CMotionView::SetGridVisible(bool on) {
+    gridVisible_ = on;
     update();
 }
 
@@ -475,6 +497,12 @@ void CMotionView::RenderFrame() {
     }
 
     const float w = float(std::max(1, width())), hgt = float(std::max(1, height()));
+    if (framing_ != Framing::kNone) {
+        const int only = framing_ == Framing::kSelected && selectionValid ? scene.selectedModel : -1;
+        view::FrameSphere(cam, offset, view::ModelsSphere(scene.models, world, visited, only), scene.fieldOfView, w, hgt);
+        framing_ = Framing::kNone;
+    }
+    lastOffset_ = offset;
     const Matrix4 view = view::CameraViewMatrix(cam, offset);
     const Matrix4 proj = view::GLPerspectiveMatrix(scene.fieldOfView, w, hgt);
     pickView_.width = w;
@@ -627,8 +655,10 @@ void CMotionView::RenderFrame() {
     // Grid and axes, depth-tested against the models.
     lines.bind();
     SetMatrix(&gl, sh.lineWorldView, view);
-    gl.glBindVertexArray(fixed_->grid.vao);
-    gl.glDrawArrays(GL_LINES, 0, fixed_->grid.lines);
+    if (gridVisible_) {
+        gl.glBindVertexArray(fixed_->grid.vao);
+        gl.glDrawArrays(GL_LINES, 0, fixed_->grid.lines);
+    }
 
     // Handles in front of everything; without them the depth buffer is left as it is.
     if (selectionValid && visited[scene.selectedModel] && scene.models[scene.selectedModel].visible == 1) {
@@ -767,9 +797,50 @@ void CMotionView::mouseMoveEvent(QMouseEvent* e) {
 void CMotionView::wheelEvent(QWheelEvent* e) {
     CQuorvane& s = doc_.Scene();
     if (s.camera.empty()) s.ResetCamera();
-    view::Zoom(s.camera[0], view::WheelZoomStep(e->angleDelta().y()));
+    CAnimation& cam = s.camera[0];
+    // The zoom closes in on what is under the cursor: the model hit there, else the depth of
+    // the middle of the visible models, else the camera's own distance.
+    const float x = float(e->position().x()), y = float(e->position().y());
+    float depth = 0;
+    if (view::PickModel(pickView_, x, y, s.models, &depth) < 0 || !(depth > view::kNearPlane)) {
+        std::vector<Matrix4> world;
+        std::vector<char> visited;
+        WorldMatrices(s, s.currentAnimation, s.currentFrame, world, visited);
+        const view::Sphere sphere = view::ModelsSphere(s.models, world, visited);
+        depth = -cam.position.z;
+        if (!sphere.empty) {
+            float c[3];
+            TransformCoord(pickView_.view, sphere.centre.x, sphere.centre.y, sphere.centre.z, c);
+            depth = -c[2];
+        }
+        if (!(depth > view::kNearPlane) || !std::isfinite(depth)) depth = view::kFrameDistance;
+    }
+    view::ZoomTowards(cam, view::WheelZoomFactor(e->angleDelta().y()), view::ViewPointAt(pickView_, x, y, depth));
     const CAnimation* rec = SelectedRecord();
-    const CVector v = rec ? rec->scale : s.camera[0].position;
+    const CVector v = rec ? rec->scale : cam.position;
     emit axisValuesChanged(v.x, v.y, v.z);
     update();
+}
+
+// Keys of the view itself, taken only while it has the focus so that the lists and boxes keep
+// their own use of the arrows and the space bar.
+void CMotionView::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QOpenGLWidget::keyPressEvent(e);
+        return;
+    }
+    auto run = [this](int id) {
+        if (doc_.QueryCommand(id).enabled) doc_.OnCommand(id);
+    };
+    switch (e->key()) {
+        case Qt::Key_F: FrameModels(true); break;
+        case Qt::Key_Home: FrameModels(false); break;
+        case Qt::Key_Space: run(doc_.Scene().playing ? kCmdStop : kCmdPlay); break;
+        case Qt::Key_Right: run(kCmdNextFrame); break;
+        case Qt::Key_Left: run(kCmdPreviousFrame); break;
+        case Qt::Key_Up: run(kCmdPreviousKeyFrame); break;
+        case Qt::Key_Down: run(kCmdNextKeyFrame); break;
+        default: QOpenGLWidget::keyPressEvent(e); return;
+    }
+    e->accept();
 }

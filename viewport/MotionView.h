@@ -40,6 +40,15 @@ public:
     // Text the frame-rate meter shows, once a measurement was taken.
     QString MeterText() const { return meterText_; }
 
+    // Navigation: the camera brought round the selected model, or round every visible model
+    // (the selected one when `selectedOnly` and there is one); false when there is nothing to
+    // frame. The work is done at the next paint, where the world matrices and the view's size
+    // are at hand.
+    bool FrameModels(bool selectedOnly);
+    // The ground grid and the axes, shown or not.
+    bool GridVisible() const { return gridVisible_; }
+    void SetGridVisible(bool on);
+
 signals:
     // The meter's text for the status bar pane.
     void frameRateMeasured(const QString& text);
@@ -54,6 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     struct Fixed;    // the prebuilt grid and handle buffers
@@ -77,6 +87,10 @@ private:
     view::PickView pickView_;
     view::HandleMatrices handles_;
     int lastAimedModel_ = -1;
+    CVector lastOffset_;  // the aiming offset of the last frame
+    enum class Framing { kNone, kAll, kSelected } framing_ = Framing::kNone;
+    size_t modelsSeen_ = 0;  // models present at the last hint, to frame a first import
+    bool gridVisible_ = true;
 
     bool left_ = false, middle_ = false, right_ = false;
     int lastX_ = 0, lastY_ = 0;

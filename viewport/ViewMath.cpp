@@ -210,6 +210,77 @@ void Zoom(CAnimation& camera, float s) { camera.AddScale(s, s, s); }
 
 void Pan(CAnimation& camera, float dx, float dy) { camera.AddPosition(dx, -dy, 0); }
 
+Sphere ModelsSphere(const std::vector<CModel>& models, const std::vector<Matrix4>& world,
+                    const std::vector<char>& visited, int only) {
+    Sphere s;
+    CVector lo, hi;
+    std::vector<CVector> corners;
+    for (size_t i = 0; i < models.size(); ++i) {
+        const CModel& m = models[i];
+        if (only >= 0 && static_cast<int>(i) != only) continue;
+        if (!m.visible || i >= world.size() || i >= visited.size() || !visited[i]) continue;
+        for (int k = 0; k < 8; ++k) {
+            const float x = k & 1 ? m.boundsMax.x : m.boundsMin.x;
+            const float y = k & 2 ? m.boundsMax.y : m.boundsMin.y;
+            const float z = k & 4 ? m.boundsMax.z : m.boundsMin.z;
+            float out[3];
+            TransformCoord(world[i], x, y, z, out);
+            if (!std::isfinite(out[0]) || !std::isfinite(out[1]) || !std::isfinite(out[2])) continue;
+            const CVector c(out[0], out[1], out[2]);
+            if (corners.empty()) lo = hi = c;
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+            corners.push_back(c);
+        }
+    }
+    if (corners.empty()) return s;
+    s.empty = false;
+    s.centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    for (const CVector& c : corners) {
+        const float dx = c.x - s.centre.x, dy = c.y - s.centre.y, dz = c.z - s.centre.z;
+        s.radius = std::max(s.radius, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    return s;
+}
+
+bool FrameSphere(CAnimation& camera, const CVector& offset, const Sphere& sphere, float fovDegrees, float width,
+                 float height) {
+    if (sphere.empty) return false;
+    const float halfV = fovDegrees * kDegToRad / 2.0f;
+    const float aspect = height > 0 && width > 0 ? width / height : 1.0f;
+    const float halfH = std::atan(std::tan(halfV) * aspect);
+    // A tenth of the view left free around the sphere.
+    const float fits = kFrameDistance * std::sin(std::min(halfV, halfH)) * 0.9f;
+    const float s = sphere.radius > 0 ? std::clamp(fits / sphere.radius, kMinScale, kMaxScale) : 1.0f;
+    camera.scale = {s, s, s};
+    camera.position = {0, 0, 0};
+    const Matrix4 v = CameraViewMatrix(camera, offset);
+    float c[3];
+    TransformCoord(v, sphere.centre.x, sphere.centre.y, sphere.centre.z, c);
+    camera.position = {-c[0], -c[1], -kFrameDistance - c[2]};
+    return true;
+}
+
+float WheelZoomFactor(int delta) { return std::pow(1.2f, static_cast<short>(delta) / 120.0f); }
+
+CVector ViewPointAt(const PickView& pv, float x, float y, float depth) {
+    const float qx = (2.0f * x / pv.width - 1.0f) / pv.projection(0, 0);
+    const float qy = -(2.0f * y / pv.height - 1.0f) / pv.projection(1, 1);
+    return {qx * depth, qy * depth, -depth};
+}
+
+void ZoomTowards(CAnimation& camera, float factor, const CVector& fixed) {
+    const float before = camera.scale.x;
+    if (!(before > 0) || !std::isfinite(factor) || factor <= 0) return;
+    const float after = std::clamp(before * factor, kMinScale, kMaxScale);
+    const float k = after / before;
+    // A point v = p * (zoomed turn) + position keeps its place when the zoomed part grows by k
+    // and the position makes up the difference.
+    CVector& p = camera.position;
+    p = {fixed.x - k * (fixed.x - p.x), fixed.y - k * (fixed.y - p.y), fixed.z - k * (fixed.z - p.z)};
+    camera.scale = {camera.scale.x * k, camera.scale.y * k, camera.scale.z * k};
+}
+
 static float WrapAngle(float a) {
     while (a < -360.0f) a += 360.0f;
     while (a > 360.0f) a -= 360.0f;

@@ -93,13 +93,48 @@ DragAction ClassifyDrag(bool left, bool middle, bool right, bool ctrl, int mouse
 void Zoom(CAnimation& camera, float s);
 // Zoom step of a mouse move.
 inline float DragZoomStep(float dx, float dy) { return (dx - dy) / 200.0f; }
-// Zoom step of a wheel turn (signed 16-bit delta).
-inline float WheelZoomStep(int delta) { return static_cast<short>(delta) / 500.0f; }
 // Pan: screen right is +x, screen down is -y.
 void Pan(CAnimation& camera, float dx, float dy);
 // Orbit: vertical drags tilt, horizontal drags turn (reversed while upside down); angles kept
 // within -360..360.
 void Orbit(CAnimation& camera, float dx, float dy);
+
+// --- framing and zooming toward a point ---
+
+// A sphere that holds what is to be shown, in world space.
+struct Sphere {
+    CVector centre;
+    float radius = 0;
+    bool empty = true;
+};
+
+// The bounding sphere of the models' bound boxes placed by their world matrices: the centre of
+// the box around all their corners, the radius to the farthest corner. Models that are hidden,
+// not reached by the traversal (`visited`) or, when `only` is not -1, not that model are left out.
+Sphere ModelsSphere(const std::vector<CModel>& models, const std::vector<Matrix4>& world,
+                    const std::vector<char>& visited, int only = -1);
+
+// The camera distance frames are taken from: the one a new camera starts at.
+inline constexpr float kFrameDistance = 1500.0f;
+inline constexpr float kMaxScale = 10000.0f;
+
+// Places the camera so that the sphere fills the view (the smaller of the two view angles, with
+// a margin), keeping its turn: the zoom is chosen so the sphere's radius fits at kFrameDistance,
+// and the position so the centre lies straight ahead at that distance. `offset` is the aiming
+// offset the view draws with. An empty sphere leaves the camera as it is (false).
+bool FrameSphere(CAnimation& camera, const CVector& offset, const Sphere& sphere, float fovDegrees, float width,
+                 float height);
+
+// The wheel's zoom factor: proportional steps, 1.2 per notch of 120 (a 16-bit signed delta).
+float WheelZoomFactor(int delta);
+
+// The view-space point under window pixel (x, y) at view depth `depth` (distance in front of
+// the camera).
+CVector ViewPointAt(const PickView& pv, float x, float y, float depth);
+
+// Multiplies the camera's zoom by `factor` (kept within kMinScale..kMaxScale) and moves it so
+// that the view-space point `fixed` stays where it is on the screen.
+void ZoomTowards(CAnimation& camera, float factor, const CVector& fixed);
 
 // The change a drag of (dx, dy) asks of the selected model, by transform mode and picked
 // handle, with disabled axes zeroed. A centre-handle move follows the camera's turn.

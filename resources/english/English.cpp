@@ -95,6 +95,10 @@ constexpr DaruduMenuItem kViewMenu[] = {
     CMD(59392, "&Main Toolbar\tAlt+A"),
     CMD(132, "&Control Toolbar\tAlt+B"),
     CMD(59393, "&Status Bar\tAlt+J"),
+    SEP,
+    CMD(32960, "&Frame Selected\tF"),
+    CMD(32961, "Frame &All\tHome"),
+    CMD(32962, "&Grid and Axes"),
 };
 
 // The English help has no manual of its own, so no contents item (and no separators).
@@ -311,6 +315,9 @@ constexpr DaruduString kStrings[] = {
     {32902, "Copy the animation of the current frame\nCopy Current Frame Animation"},
     {32904, "Paste the animation of the current frame\nPaste Current Frame Animation"},
     {32908, "Select Linear or Spline Animation"},
+    {32960, "Move the camera so that the selected model fills the view\nFrame Selected"},
+    {32961, "Move the camera so that every model fits the view\nFrame All"},
+    {32962, "Show or hide the ground grid and the axes\nGrid and Axes"},
     {40000, "Same name exists!"},
     {50000, "Add a model from a Metasequoia file\nAdd Model"},
     {50001, "Delete the selected model\nDelete Model"},

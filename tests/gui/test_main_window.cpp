@@ -86,6 +86,7 @@ private slots:
     void controlToolbarToggle();
     void cameraPresets();
     void viewFeedsStatusBarAndBoxes();
+    void navigationInTheView();
     void settingsUnderTheirNames();
     void registrationAndUnregister();
     void hyperlinkFailure();
@@ -370,8 +371,63 @@ void MainWindowTest::viewFeedsStatusBarAndBoxes() {
     QWheelEvent wheel(centre, f.ViewPane()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.ViewPane(), &wheel);
-    QCOMPARE(s.scene->camera[0].scale.x, before + 0.24f);
-    QCOMPARE(f.ControlPane()->ControlText(1005), QStringLiteral("-1234.500000"));
+    QVERIFY(std::fabs(s.scene->camera[0].scale.x - before * 1.2f) < 1e-5f);
+    // The zoom closes in on the cursor, so the camera moves too; the boxes show where to.
+    QCOMPARE(f.ControlPane()->ControlText(1005),
+             QString::asprintf("%f", double(s.scene->camera[0].position.z)));
+}
+
+// A model imported into the empty scene fills the view; the view's own keys step, jump and play
+// while it has the focus; Frame All and the grid toggle work from the menu commands.
+void MainWindowTest::navigationInTheView() {
+    Session s("English", {QStringLiteral("Darudu"), QStringLiteral(DARUDU_SOURCE_DIR "/examples/arm.mqo")});
+    CMainFrame& f = s.frame();
+    CMotionView* v = f.ViewPane();
+    QTRY_VERIFY(v->RepaintCount() > 0);
+    v->repaint();
+    auto extent = [&] {
+        // The models' corners on the screen, as a fraction of the view's size.
+        std::vector<Matrix4> world;
+        std::vector<char> visited;
+        WorldMatrices(*s.scene, s.scene->currentAnimation, s.scene->currentFrame, world, visited);
+        const view::Sphere sp = view::ModelsSphere(s.scene->models, world, visited);
+        const view::PickView& pv = v->LastPickView();
+        float out[3];
+        TransformCoord(MatrixMultiply(pv.view, pv.projection), sp.centre.x, sp.centre.y, sp.centre.z, out);
+        float edge[3];
+        TransformCoord(MatrixMultiply(pv.view, pv.projection), sp.centre.x, sp.centre.y + sp.radius, sp.centre.z, edge);
+        return std::pair<float, float>(std::fabs(out[0]) + std::fabs(out[1]), std::fabs(edge[1] - out[1]));
+    };
+    const auto [offCentre, size] = extent();
+    QVERIFY2(offCentre < 0.05f, "the imported models sit in the middle");
+    QVERIFY2(size > 0.4f && size < 1.0f, qPrintable(QString::number(size)));
+
+    // Keys reach the view once it has the focus.
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(v, Qt::MiddleButton, Qt::NoModifier, v->rect().center());
+    QTRY_VERIFY(v->hasFocus());
+    QCOMPARE(s.scene->currentFrame, 0);
+    QTest::keyClick(v, Qt::Key_Right);
+    QTest::keyClick(v, Qt::Key_Right);
+    QCOMPARE(s.scene->currentFrame, 2);
+    QTest::keyClick(v, Qt::Key_Left);
+    QCOMPARE(s.scene->currentFrame, 1);
+    QTest::keyClick(v, Qt::Key_Space);
+    QVERIFY(f.ControlPane()->PlaybackTimer().isActive());
+    QTest::keyClick(v, Qt::Key_Space);
+    QVERIFY(!f.ControlPane()->PlaybackTimer().isActive());
+
+    // Zoomed far out, then Frame All brings the models back; the grid toggle is a ticked item.
+    s.scene->camera[0].scale = CVector(0.01f, 0.01f, 0.01f);
+    QVERIFY(f.OnCommand(kCmdFrameAll));
+    v->repaint();
+    QVERIFY(extent().second > 0.4f);
+    QVERIFY(f.QueryState(kCmdGridAxes).checked);
+    QVERIFY(f.OnCommand(kCmdGridAxes));
+    QVERIFY(!v->GridVisible());
+    QVERIFY(!f.QueryState(kCmdGridAxes).checked);
+    QVERIFY2(!f.QueryState(kCmdFrameSelected).enabled, "nothing selected");
 }
 
 void MainWindowTest::settingsUnderTheirNames() {

@@ -95,6 +95,8 @@ const std::map<int, const char*> kHandledOutsideDocument = {
     {32875, "main window"}, {32876, "main window"}, {32877, "main window"},
     {32878, "main window"}, {32879, "main window"}, {32880, "main window"},
     {57680, "main window"}, {57681, "main window"},
+    // The 3D view through the main window: frame selected, frame all, grid and axes.
+    {32960, "3D view"}, {32961, "3D view"}, {32962, "3D view"},
     // The application: exit, the recent files, language, help, home page, About, unregister.
     {57665, "application"}, {57616, "application"}, {32848, "application"}, {57669, "application"},
     {32849, "application"}, {57664, "application"}, {32828, "application"},

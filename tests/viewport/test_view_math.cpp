@@ -303,11 +303,8 @@ TEST(CameraDrags, PanZoomWheelOrbit) {
 
     Zoom(cam, DragZoomStep(20, 0));
     EXPECT_NEAR(cam.scale.x, 1.1f, 1e-6);
-    Zoom(cam, WheelZoomStep(120));
-    EXPECT_NEAR(cam.scale.y, 1.34f, 1e-6);
-    Zoom(cam, WheelZoomStep(-120 * 40));
+    Zoom(cam, -20);
     EXPECT_EQ(cam.scale, (CVector{0.01f, 0.01f, 0.01f}));
-    EXPECT_NEAR(WheelZoomStep(0xFF88), -0.24f, 1e-6);  // a 16-bit delta of -120
 
     cam.rotation = {80, 0, 0};
     Orbit(cam, 5, 0);
@@ -451,4 +448,148 @@ TEST(FrameMeter, IntervalFollowsPlaybackRateAndTwiceTheMeasuredRate) {
     while (!f.Paint(100 + 100 * ++paints, 1000) && paints < 2000) {
     }
     EXPECT_EQ(paints, 20);  // more than trunc(19.98) = 19 paints since the last measurement
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framing and zooming toward the cursor
+
+namespace {
+
+CModel BoxModel(const CVector& lo, const CVector& hi) {
+    CModel m;
+    m.boundsMin = lo;
+    m.boundsMax = hi;
+    return m;
+}
+
+// Window pixel and view depth of a world point seen by `camera` in a w x h view.
+struct Seen {
+    float x, y, depth;
+};
+Seen See(const CAnimation& camera, const CVector& p, float w, float h, float fov = 20, const CVector& offset = {}) {
+    PickView pv;
+    pv.width = w;
+    pv.height = h;
+    pv.projection = PerspectiveMatrix(fov, w, h);
+    pv.view = CameraViewMatrix(camera, offset);
+    float v[3];
+    TransformCoord(pv.view, p.x, p.y, p.z, v);
+    Seen s;
+    Project(pv, p, s.x, s.y);
+    s.depth = -v[2];
+    return s;
+}
+
+}  // namespace
+
+TEST(Navigation, TheSphereOfTheShownModels) {
+    std::vector<CModel> models = {BoxModel({-1, -1, -1}, {1, 1, 1}), BoxModel({0, 0, 0}, {2, 2, 2}),
+                                  BoxModel({-500, -500, -500}, {500, 500, 500})};
+    models[2].visible = 0;
+    std::vector<Matrix4> world = {MatrixIdentity(), MatrixTranslation(100, 0, 0), MatrixIdentity()};
+    std::vector<char> visited = {1, 1, 1};
+    Sphere all = ModelsSphere(models, world, visited);
+    ASSERT_FALSE(all.empty);
+    EXPECT_NEAR(all.centre.x, 50.5f, 1e-4);  // x from -1 to 102; the hidden giant is left out
+    EXPECT_NEAR(all.radius, std::sqrt(51.5f * 51.5f + 1.5f * 1.5f * 2), 1e-3);
+    const Sphere one = ModelsSphere(models, world, visited, 1);
+    EXPECT_NEAR(one.centre.x, 101.0f, 1e-4);
+    EXPECT_NEAR(one.radius, std::sqrt(3.0f), 1e-4);
+    visited = {0, 0, 1};
+    EXPECT_TRUE(ModelsSphere(models, world, visited).empty) << "models the walk never reached";
+    EXPECT_TRUE(ModelsSphere({}, {}, {}).empty);
+}
+
+TEST(Navigation, FramingFillsTheViewWhateverTheSizeTurnOrShape) {
+    struct Case {
+        float radius;
+        CVector centre, turn;
+        float w, h;
+    };
+    const Case cases[] = {
+        {5000, {0, 0, 0}, {20, 10, 0}, 800, 600},       // a big model that opened as a dot
+        {0.5f, {3, -2, 1}, {20, 10, 0}, 800, 600},      // a small one that opened too close
+        {120, {1000, 50, -300}, {-45, 200, 30}, 300, 900},  // a narrow window, turned camera
+        {80, {0, 0, 0}, {0, 0, 0}, 1600, 200},          // a wide one
+    };
+    for (const Case& k : cases) {
+        CAnimation cam = DefaultCamera();
+        cam.rotation = k.turn;
+        cam.scale = {7, 7, 7};
+        Sphere s;
+        s.centre = k.centre;
+        s.radius = k.radius;
+        s.empty = false;
+        const CVector offset{10, 20, 30};
+        ASSERT_TRUE(FrameSphere(cam, offset, s, 20, k.w, k.h));
+        EXPECT_EQ(cam.rotation, k.turn) << "framing keeps the turn";
+        const Seen c = See(cam, k.centre, k.w, k.h, 20, offset);
+        EXPECT_NEAR(c.x, k.w / 2, 0.01f * k.w);
+        EXPECT_NEAR(c.y, k.h / 2, 0.01f * k.h);
+        EXPECT_NEAR(c.depth, kFrameDistance, 1.0f);
+        EXPECT_GT(c.depth - k.radius * cam.scale.x, kNearPlane) << "nothing in front of the near plane";
+        // Points on the sphere along the view's own axes land inside the window, and the widest
+        // of them reaches most of the way to its edge.
+        Matrix4 v = CameraViewMatrix(cam, offset), inv;
+        ASSERT_TRUE(MatrixInverse(v, inv));
+        float reach = 0;
+        for (int axis = 0; axis < 2; ++axis)
+            for (float sign : {-1.0f, 1.0f}) {
+                float dir[3] = {inv(axis, 0), inv(axis, 1), inv(axis, 2)};
+                const float n = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+                const CVector p{k.centre.x + sign * dir[0] / n * k.radius, k.centre.y + sign * dir[1] / n * k.radius,
+                                k.centre.z + sign * dir[2] / n * k.radius};
+                const Seen e = See(cam, p, k.w, k.h, 20, offset);
+                EXPECT_GE(e.x, 0);
+                EXPECT_LE(e.x, k.w);
+                EXPECT_GE(e.y, 0);
+                EXPECT_LE(e.y, k.h);
+                reach = std::max({reach, std::fabs(e.x - k.w / 2) / (k.w / 2), std::fabs(e.y - k.h / 2) / (k.h / 2)});
+            }
+        EXPECT_GT(reach, 0.75f) << "radius " << k.radius << " fills the view";
+    }
+    CAnimation cam = DefaultCamera();
+    EXPECT_FALSE(FrameSphere(cam, {}, Sphere{}, 20, 800, 600));
+    EXPECT_EQ(cam.position, (CVector{0, 0, -1500})) << "nothing to frame leaves the camera";
+}
+
+TEST(Navigation, TheWheelZoomsInProportionalStepsTowardTheCursor) {
+    EXPECT_NEAR(WheelZoomFactor(120), 1.2f, 1e-6);
+    EXPECT_NEAR(WheelZoomFactor(0xFF88), 1 / 1.2f, 1e-6);  // a 16-bit delta of -120
+    EXPECT_NEAR(WheelZoomFactor(60), std::sqrt(1.2f), 1e-6);
+
+    const float w = 640, h = 480;
+    CAnimation cam = DefaultCamera();
+    cam.rotation = {20, 10, 0};
+    PickView pv;
+    pv.width = w;
+    pv.height = h;
+    pv.projection = PerspectiveMatrix(20, w, h);
+    // The world point under pixel (500, 100) at the depth of the origin stays under it.
+    pv.view = CameraViewMatrix(cam, {});
+    const CVector fixed = ViewPointAt(pv, 500, 100, 1500);
+    Matrix4 inv;
+    ASSERT_TRUE(MatrixInverse(pv.view, inv));
+    float wp[3];
+    TransformCoord(inv, fixed.x, fixed.y, fixed.z, wp);
+    for (int notch : {120, 120, -360, 600}) {
+        ZoomTowards(cam, WheelZoomFactor(notch), fixed);
+        const Seen s = See(cam, {wp[0], wp[1], wp[2]}, w, h);
+        EXPECT_NEAR(s.x, 500, 0.05f);
+        EXPECT_NEAR(s.y, 100, 0.05f);
+    }
+    // Six notches out and six back in return to where they started; out never collapses the
+    // scene to the zoom floor.
+    CAnimation c2 = DefaultCamera();
+    for (int i = 0; i < 6; ++i) ZoomTowards(c2, WheelZoomFactor(-120), {0, 0, -1500});
+    EXPECT_NEAR(c2.scale.x, std::pow(1.2f, -6.0f), 1e-5);
+    for (int i = 0; i < 6; ++i) ZoomTowards(c2, WheelZoomFactor(120), {0, 0, -1500});
+    EXPECT_NEAR(c2.scale.x, 1.0f, 1e-5);
+    EXPECT_NEAR(c2.position.z, -1500, 0.01f);
+    // The zoom stays within its bounds, and the fixed point still holds at the bound.
+    for (int i = 0; i < 200; ++i) ZoomTowards(c2, WheelZoomFactor(-120), {0, 0, -1500});
+    EXPECT_NEAR(c2.scale.x, kMinScale, 1e-7);
+    ZoomTowards(c2, 0.0f, {0, 0, 0});
+    ZoomTowards(c2, std::nanf(""), {0, 0, 0});
+    EXPECT_NEAR(c2.scale.x, kMinScale, 1e-7) << "a factor that is no factor changes nothing";
 }
