@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QStatusBar>
 
+#include "app/Autosave.h"
 #include "app/MainFrame.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
@@ -16,6 +18,7 @@ CMotionApp::CMotionApp(CQuorvane& scene)
       }) {}
 
 CMotionApp::~CMotionApp() {
+    autosave_.reset();
     frame_.reset();
     doc_.reset();
 }
@@ -41,10 +44,17 @@ bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->setGeometry(screen->availableGeometry());
     if (show) frame_->showMaximized();
     frame_->setAcceptDrops(true);
+    autosave_ = std::make_unique<CAutosave>(*doc_, host_, [this](const std::string& why) {
+        frame_->statusBar()->showMessage(host_.Text(kMsgAutosaveFailed, kTextAutosaveFailed) + QLatin1Char(' ') +
+                                         QString::fromUtf8(why.c_str()));
+    });
     return true;
 }
 
+bool CMotionApp::OfferRecovery() { return autosave_ && autosave_->OfferRecovery(); }
+
 int CMotionApp::ExitInstance() {
     if (frame_) WriteRecentFiles(frame_->RecentFiles());
+    if (autosave_) autosave_->Finish();
     return 0;
 }

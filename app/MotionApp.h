@@ -8,6 +8,7 @@
 #include "app/QtHost.h"
 #include "document/Document.h"
 
+class CAutosave;
 class CMainFrame;
 class CQuorvane;
 
@@ -20,11 +21,15 @@ public:
     // the file named on the command line (or starts a new document) and shows the window
     // maximised with drops accepted. False when the window could not be made.
     bool InitInstance(const QStringList& arguments, bool show = true);
-    // Saves the recent-file list.
+    // Offers back the work a crashed or killed session left (the program does this once the
+    // window is up); true when the document was replaced by it.
+    bool OfferRecovery();
+    // Saves the recent-file list; the session's recovery file goes, nothing being left to lose.
     int ExitInstance();
 
     CMotionDoc& Document() { return *doc_; }
     CMainFrame* MainFrame() { return frame_.get(); }
+    CAutosave* Autosave() { return autosave_.get(); }
     CQtHost& Host() { return host_; }
 
 private:
@@ -32,4 +37,5 @@ private:
     CQtHost host_;
     std::unique_ptr<CMotionDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<CAutosave> autosave_;
 };

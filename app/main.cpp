@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     {
         CMotionApp motion(TheScene());
         if (!motion.InitInstance(QCoreApplication::arguments())) return 1;
+        // Asked once the window is up, so the question has the program behind it.
+        QTimer::singleShot(0, &app, [&] { motion.OfferRecovery(); });
         // DARUDU_GRAB=FILE.png: the screen is saved once the window has settled and the program
         // ends; scripts/screenshot.sh takes the README's picture this way under Xvfb.
         const QString grab = qEnvironmentVariable("DARUDU_GRAB");

@@ -166,6 +166,24 @@ bool CMotionDoc::OpenDocumentFile(const std::string& path) {
     return true;
 }
 
+bool CMotionDoc::RecoverFrom(const std::string& projectPath, const std::string& originalPath, std::string* error) {
+    const OpenResult r = ::OpenDocumentFile(scene_, projectPath);
+    if (!r.projectRead) {
+        if (error) *error = r.error;
+        return false;
+    }
+    lastOpenWasImport_ = false;
+    if (originalPath.empty()) {
+        pathName_.clear();
+        title_ = kTextUntitled;
+    } else {
+        SetPathName(originalPath, false);
+    }
+    modified_ = true;
+    UpdateAllViews(kHintOpened);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Saving
 

@@ -157,6 +157,11 @@ public:
     // becomes the document's path, whatever its type.
     bool NewDocument();
     bool OpenDocumentFile(const std::string& path);
+    // Takes the scene of a recovery file (a project image) as the document's: the document gets
+    // `originalPath` as its path (untitled when empty, never put on the recent-file list) and
+    // stays modified, since nothing of it is saved. A file that cannot be read leaves the
+    // document as it was (false, *error says why).
+    bool RecoverFrom(const std::string& projectPath, const std::string& originalPath, std::string* error);
 
     // --- commands ---
     CommandState QueryCommand(int id) const;

@@ -375,6 +375,8 @@ constexpr DaruduString kStrings[] = {
     {61700, "Failed to create empty document."},
     {61712, "Please enter an integer."},
     {61713, "Please enter a number."},
+    {61720, "Tarvio Darudu ended last time without saving your work. Recover it?\n(Yes: recover it, No: discard it, Cancel: ask again next time)"},
+    {61721, "Autosave failed:"},
 };
 
 // ---------------------------------------------------------------------------------------------

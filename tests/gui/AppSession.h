@@ -35,9 +35,10 @@ struct AppSession {
 // a test can drive.
 template <class Test>
 int RunWithPrivateSettings(int argc, char** argv, bool qtFileChoosers) {
-    QTemporaryDir config, data;
+    QTemporaryDir config, data, state;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
     if (qtFileChoosers) QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     Test test;
