@@ -8,6 +8,7 @@
 #include "document/DlgSave.h"
 #include "document/Document.h"
 #include "document/Panes.h"
+#include "import/Texture.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 
@@ -172,7 +173,7 @@ bool ApplyMaterialDialog(CMotionDoc& doc, const CDlgMaterial& d) {
         m.specular = d.specular;
         m.power = d.power;
     }
-    s.ReloadAllTextures();
+    ReloadAllTextures(s);
     s.materials[index].DeriveLighting();
     doc.UpdateAllViews(kHintAppearance);
     doc.SetModifiedFlag();

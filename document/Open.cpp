@@ -53,7 +53,7 @@ OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path) {
             }
         }
         scene.reportedMissingTextures.clear();
-        scene.ReloadAllTextures();
+        ReloadAllTextures(scene);
         for (CModel& m : scene.models) m.ComputeSmoothing();
     } else if (ext == "mqo") {
         ImportMQO(scene, path, &res.importResult);

@@ -157,9 +157,9 @@ void CreateDeviceTexture(CMaterial& material, CQuorvane& scene) {
     material.textureHandle = scene.device->CreateTexture(image.width, image.height, argb.data());
 }
 
-void CQuorvane::ReloadAllTextures() {
-    for (CMaterial& material : materials) {
-        LoadTextureImage(material, *this);
-        CreateDeviceTexture(material, *this);
+void ReloadAllTextures(CQuorvane& scene) {
+    for (CMaterial& material : scene.materials) {
+        LoadTextureImage(material, scene);
+        CreateDeviceTexture(material, scene);
     }
 }

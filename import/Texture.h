@@ -19,6 +19,8 @@ bool LoadTextureImage(CMaterial& material, CQuorvane& scene);
 std::string FindTextureFile(const std::string& name, CQuorvane& scene);
 // Builds the device texture from the decoded image when the scene has a device.
 void CreateDeviceTexture(CMaterial& material, CQuorvane& scene);
+// Every material's image decoded again and its device texture made anew.
+void ReloadAllTextures(CQuorvane& scene);
 // 32-bit ARGB words of a decoded image: 3 channels opaque, 4 channels with their alpha,
 // anything else 0.
 std::vector<uint32_t> ImageToArgb(const DibStream& image);

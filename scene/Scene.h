@@ -125,8 +125,6 @@ public:
     // The models in tree order (depth-first pre-order from the top-level models).
     std::vector<int> TreeOrder();
 
-    // Textures.
-    void ReloadAllTextures();
 
     // --- editing: key frames, frames, clipboards, animations, renames, undo and redo ---
     // (scene/Editing.cpp, scene/Undo.cpp)

@@ -368,19 +368,19 @@ TEST_F(TextureTest, MissingFileIsReportedOncePerNameAndKept) {
     AddMaterial("gone.png");  // same name in a second material
     AddMaterial("other\\gone.png");
 
-    scene.ReloadAllTextures();
+    ReloadAllTextures(scene);
     ASSERT_EQ(host->messages.size(), 2u);
     EXPECT_EQ(scene.materials[0].texture, "gone.png");
     EXPECT_EQ(scene.materials[3].texture, "other\\gone.png");
     EXPECT_EQ(scene.materials[1].image->width, 1);
 
-    scene.ReloadAllTextures();
+    ReloadAllTextures(scene);
     EXPECT_EQ(host->messages.size(), 2u);
     EXPECT_EQ(scene.materials[0].texture, "gone.png");
 
     // Once the report list is cleared (a new document), the next load reports again.
     scene.reportedMissingTextures.clear();
-    scene.ReloadAllTextures();
+    ReloadAllTextures(scene);
     EXPECT_EQ(host->messages.size(), 4u);
 }
 
@@ -395,7 +395,7 @@ TEST_F(TextureTest, EmptyNameChangesNothing) {
 
     EXPECT_FALSE(LoadTextureImage(m, scene));
     CreateDeviceTexture(m, scene);
-    scene.ReloadAllTextures();
+    ReloadAllTextures(scene);
 
     EXPECT_EQ(m.image, previousImage);
     EXPECT_EQ(m.textureHandle, previousHandle);
@@ -426,7 +426,7 @@ TEST_F(TextureTest, DeviceTextureFromDecodedImage) {
     AddMaterial("missing.png");
     CMaterial& m = scene.materials[0];
 
-    scene.ReloadAllTextures();
+    ReloadAllTextures(scene);
     ASSERT_EQ(device.uploads.size(), 1u);
     EXPECT_EQ(device.uploads[0].width, 2);
     EXPECT_EQ(device.uploads[0].height, 1);
@@ -436,7 +436,7 @@ TEST_F(TextureTest, DeviceTextureFromDecodedImage) {
 
     // A reload releases the previous device texture.
     std::weak_ptr<RenderResource> previous = m.textureHandle;
-    scene.ReloadAllTextures();
+    ReloadAllTextures(scene);
     EXPECT_TRUE(previous.expired());
     EXPECT_TRUE(m.textureHandle);
     EXPECT_EQ(device.uploads.size(), 2u);
@@ -459,7 +459,7 @@ TEST_F(TextureTest, PipesAndDevicesAreNotOpened) {
     ASSERT_EQ(mkfifo((work / "pipe.png").c_str(), 0600), 0);
     AddMaterial("pipe.png");
     AddMaterial("/dev/tty");
-    scene.ReloadAllTextures();
+    ReloadAllTextures(scene);
     EXPECT_EQ(host->messages.size(), 2u);
     EXPECT_FALSE(scene.materials[0].image && scene.materials[0].image->data);
 }
