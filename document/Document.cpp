@@ -81,6 +81,7 @@ bool CMotionDoc::OnNewDocument() {
     pathName_.clear();
     title_ = kTextUntitled;
     modified_ = false;
+    savedHistory_ = scene_.UndoTopId();
     CQuorvane& s = scene_;
     s.currentFrame = 0;
     s.playing = 0;
@@ -108,6 +109,7 @@ bool CMotionDoc::OnOpenDocument(const std::string& path) {
         SetPathName(path);
         title_ = path;
         modified_ = false;
+        savedHistory_ = scene_.UndoTopId();
     } else if (ext == "mqo") {
         if (r.importResult != kMqoOk) {
             std::string why = ImportFailureText(r.importResult);
@@ -129,6 +131,7 @@ bool CMotionDoc::OnSaveDocument(const std::string& path) {
     try {
         if (WriteFileAtomically(path, ProjectBytes(scene_), &error)) {
             modified_ = false;
+            savedHistory_ = scene_.UndoTopId();
             return true;
         }
     } catch (const std::bad_alloc&) {
@@ -180,6 +183,7 @@ bool CMotionDoc::RecoverFrom(const std::string& projectPath, const std::string& 
         SetPathName(originalPath, false);
     }
     modified_ = true;
+    savedHistory_ = ~uint64_t{0};  // nothing of it is saved, whatever is undone
     UpdateAllViews(kHintOpened);
     return true;
 }
@@ -292,11 +296,22 @@ bool CMotionDoc::OnCommand(int id) {
         case kCmdFileSaveAs: OnFileSaveAs(); break;
         case kCmdUndo:
         case kCmdRedo:
-            if ((id == kCmdUndo ? s.Undo() : s.Redo()) != CQuorvane::HistoryStep::kNothing) {
-                UpdateAllViews(kHintCameraOrHistory);
-                modified_ = true;
+        {
+            const CQuorvane::HistoryStep step = id == kCmdUndo ? s.Undo() : s.Redo();
+            if (step == CQuorvane::HistoryStep::kNothing) break;
+            if (step == CQuorvane::HistoryStep::kRestored) {
+                // The whole document came back: every pane shows it anew, then the selection
+                // it had.
+                const int selected = s.selectedModel;
+                UpdateAllViews(kHintOpened);
+                s.selectedModel = s.IsValidModel(selected) ? selected : kNoModel;
+                UpdateAllViews(kHintSelection);
             }
+            UpdateAllViews(kHintCameraOrHistory);
+            // Back at the entry the document was saved at, it is as saved again.
+            modified_ = s.UndoTopId() != savedHistory_;
             break;
+        }
         case kCmdAddKey: s.AddKey(false, s.currentFrame); keysChanged(true); break;
         case kCmdAddAllKeys: s.AddKey(true, s.currentFrame); keysChanged(true); break;
         case kCmdDeleteKey: s.DeleteKey(false, s.currentFrame); keysChanged(true); break;

@@ -192,6 +192,8 @@ private:
     std::vector<CView*> views_;
     bool modified_ = false;
     bool lastOpenWasImport_ = false;
+    // The history entry on top of the undo stack when the document was last saved or opened.
+    uint64_t savedHistory_ = 0;
     std::string pathName_;
     std::string title_ = kTextUntitled;
 };

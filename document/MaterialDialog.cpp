@@ -155,6 +155,7 @@ bool ApplyMaterialDialog(CMotionDoc& doc, const CDlgMaterial& d) {
     CQuorvane& s = doc.Scene();
     if (!s.SelectedMaterialIsValid()) return false;
     const int index = s.selectedMaterial;
+    CQuorvane::EditStep step(s, kStepMaterial);
     {
         CMaterial& m = s.materials[index];
         m.r = d.red;
@@ -175,6 +176,7 @@ bool ApplyMaterialDialog(CMotionDoc& doc, const CDlgMaterial& d) {
     }
     ReloadAllTextures(s);
     s.materials[index].DeriveLighting();
+    step.Commit(false);
     doc.UpdateAllViews(kHintAppearance);
     doc.SetModifiedFlag();
     return true;

@@ -18,8 +18,9 @@ std::string OpenExtension(const std::string& path) {
     return ext;
 }
 
-void FinishOpen(CQuorvane& scene) {
-    scene.ClearHistory(true);
+void FinishOpen(CQuorvane& scene, bool keepHistory) {
+    if (keepHistory) scene.currentFrame = 0;
+    else scene.ClearHistory(true);
     // A project without animation names would leave every track without an animation to
     // belong to; it gets the name a new scene has.
     if (scene.animationNames.empty()) scene.animationNames.assign(1, "Animation_0");
@@ -56,9 +57,14 @@ OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path) {
         ReloadAllTextures(scene);
         for (CModel& m : scene.models) m.ComputeSmoothing();
     } else if (ext == "mqo") {
+        CQuorvane::EditStep step(scene, kStepImport);
         ImportMQO(scene, path, &res.importResult);
         res.modelImported = res.importResult != kMqoCannotOpen;
         if (res.importResult == kMqoCannotOpen) res.error = "the file cannot be opened";
+        FinishOpen(scene, true);
+        if (res.modelImported) step.Commit(true);
+        res.ok = res.error.empty();
+        return res;
     } else {
         res.error = "not a project (.trm) or Metasequoia (.mqo) file";
     }

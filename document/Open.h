@@ -23,6 +23,7 @@ std::string OpenExtension(const std::string& path);
 // same way (nothing is read); one with errors inside keeps what was read, as an import does.
 OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path);
 
-// The fix-ups after any open: history cleared, frame 0, last frame from the first model, parent
-// names, animation 0, no selection, tracks conformed, lighting and bounds.
-void FinishOpen(CQuorvane& scene);
+// The fix-ups after any open: frame 0, last frame from the first model, parent names, animation
+// 0, no selection, tracks conformed, lighting and bounds; the history cleared unless
+// `keepHistory` (a model merged into the scene is an edit that can be undone).
+void FinishOpen(CQuorvane& scene, bool keepHistory = false);

@@ -92,7 +92,7 @@ bool CTimelineLogic::ApplyLastFrame(int value) {
     }
     s.lastFrame = value;
     for (CModel& m : s.models) s.ConformTracks(m, s.previousLastFrame + 1);
-    s.ClearHistory(true);
+    s.currentFrame = 0;
     return true;
 }
 
@@ -136,7 +136,9 @@ void CTimelineLogic::CommitCurrentFrame(int frame) {
 }
 
 bool CTimelineLogic::CommitLastFrame(int value) {
+    CQuorvane::EditStep step(doc_.Scene(), kStepLastFrame);
     const bool applied = ApplyLastFrame(value);
+    if (applied) step.Commit(true);
     doc_.UpdateAllViews(kHintLastFrame);
     doc_.SetModifiedFlag();
     return applied;
@@ -231,9 +233,10 @@ bool CHierarchyLogic::AddModel() {
 void CHierarchyLogic::ImportModel(const std::string& path) {
     CQuorvane& s = doc_.Scene();
     int code = kMqoOk;
+    CQuorvane::EditStep step(s, kStepImport);
     ImportMQO(s, path, &code);
     if (code != kMqoOk) doc_.Host().ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, ImportFailureText(code));
-    s.ClearHistory(true);
+    step.Commit(true);
     s.RefreshParentNames();
     s.selectedModel = kNoModel;
     doc_.UpdateAllViews(kHintModelsChanged);
@@ -258,6 +261,7 @@ CQuorvane::RenameResult CHierarchyLogic::RenameModel(const std::string& name) {
 bool CHierarchyLogic::ToggleVisible(int model) {
     if (!HasItem(model)) return false;
     CQuorvane& s = doc_.Scene();
+    CQuorvane::EditStep step(s, kStepVisibility);
     CModel& m = s.models[model];
     if (m.visible) {
         m.visible = 0;
@@ -266,6 +270,7 @@ bool CHierarchyLogic::ToggleVisible(int model) {
         m.visible = 1;
         s.selectedModel = model;
     }
+    step.Commit(false);
     doc_.UpdateAllViews(kHintSelection);
     return true;
 }

@@ -416,10 +416,12 @@ void CMaterialView::OnCommand(int command) {
     if (command == 32861) {
         uint32_t color = ::ScreenColor(m.r, m.g, m.b);
         if (doc_.Host().ChooseColor(color)) {
+            CQuorvane::EditStep step(s, kStepMaterial);
             m.r = static_cast<float>(color & 0xFF) / 255.0f;
             m.g = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
             m.b = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
             m.DeriveLighting();
+            step.Commit(false);
             doc_.UpdateAllViews(kHintAppearance);
         }
         // Marked changed even when the chooser was cancelled.

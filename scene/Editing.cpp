@@ -65,10 +65,6 @@ bool FreeAnimationName(const CQuorvane& s, std::string& name) {
     return false;
 }
 
-void RenameInHistory(std::vector<std::string>& names, const std::string& from, const std::string& to) {
-    for (std::string& n : names)
-        if (n == from) n = to;
-}
 
 }  // namespace
 
@@ -135,6 +131,7 @@ bool CQuorvane::DeleteFrames(int first, int last) {
         RefuseFrameRange(*this);
         return false;
     }
+    EditStep step(*this, kStepDeleteFrames);
     for (CModel& m : models) {
         if (currentAnimation >= static_cast<int>(m.tracks.size())) continue;
         Track& t = m.tracks[currentAnimation];
@@ -148,7 +145,7 @@ bool CQuorvane::DeleteFrames(int first, int last) {
     currentFrame = 0;
     animationCount = static_cast<int>(animationNames.size());
     DeriveAll();
-    ClearHistory(true);
+    step.Commit(true);
     return true;
 }
 
@@ -168,6 +165,7 @@ bool CQuorvane::InsertFrames(int after, int count) {
         RefuseFrameRange(*this);
         return false;
     }
+    EditStep step(*this, kStepInsertFrames);
     lastFrame += count;
     previousLastFrame = lastFrame;
     animationCount = static_cast<int>(animationNames.size());
@@ -181,7 +179,7 @@ bool CQuorvane::InsertFrames(int after, int count) {
     }
     // The new frames are not keys: derivation fills them from the keys around them.
     DeriveAll();
-    ClearHistory(true);
+    step.Commit(true);
     return true;
 }
 
@@ -206,14 +204,14 @@ bool CQuorvane::PasteTrack() {
         host->ShowMessage(kMsgSelectModel, kTextSelectModel);
         return false;
     }
+    EditStep step(*this, kStepPasteTrack);
     if (!clipboard.empty()) {
         if (Track* t = TrackForWrite(*this, models[selectedModel])) {
             const size_t n = std::min(clipboard.size(), t->size());
             for (size_t f = 0; f < n; ++f) (*t)[f].CopyFrom(clipboard[f]);
         }
     }
-    // The pasted frames replace what the history refers to.
-    ClearHistory(false);
+    step.Commit(false);
     return true;
 }
 
@@ -237,9 +235,12 @@ bool CQuorvane::PasteCurrentFrame() {
 
 bool CQuorvane::AddAnimation() {
     if (models.empty()) return false;
-    ClearHistory(true);
+    EditStep step(*this, kStepAddAnimation);
     std::string name;
-    if (!FreeAnimationName(*this, name)) return false;
+    if (!FreeAnimationName(*this, name)) {
+        currentFrame = 0;
+        return false;
+    }
     animationNames.push_back(name);
     currentAnimation = static_cast<int>(animationNames.size()) - 1;
     animationCount = static_cast<int>(animationNames.size());
@@ -248,14 +249,18 @@ bool CQuorvane::AddAnimation() {
         m.tracks.emplace_back();
         ConformTracks(m, 0);
     }
+    step.Commit(true);
     return true;
 }
 
 bool CQuorvane::DuplicateAnimation() {
     if (models.empty()) return false;
-    ClearHistory(true);
+    EditStep step(*this, kStepDuplicateAnimation);
     std::string name;
-    if (!FreeAnimationName(*this, name)) return false;
+    if (!FreeAnimationName(*this, name)) {
+        currentFrame = 0;
+        return false;
+    }
     animationNames.push_back(name);
     animationCount = static_cast<int>(animationNames.size());
     const size_t animations = animationNames.size();
@@ -269,12 +274,13 @@ bool CQuorvane::DuplicateAnimation() {
             m.tracks.resize(animations);
         }
     }
+    step.Commit(true);
     return true;
 }
 
 bool CQuorvane::DeleteAnimation(int index) {
     if (models.empty() || index < 0 || index >= static_cast<int>(animationNames.size())) return false;
-    ClearHistory(true);
+    EditStep step(*this, kStepDeleteAnimation);
     animationNames.erase(animationNames.begin() + index);
     for (CModel& m : models)
         if (index < static_cast<int>(m.tracks.size())) m.tracks.erase(m.tracks.begin() + index);
@@ -286,6 +292,7 @@ bool CQuorvane::DeleteAnimation(int index) {
     if (currentAnimation < 0) currentAnimation = 0;
     currentFrame = 0;
     lastFrame = FrameCount(0, currentAnimation) - 1;
+    step.Commit(true);
     return true;
 }
 
@@ -313,14 +320,12 @@ CQuorvane::RenameResult CQuorvane::RenameSelectedModel(const std::string& name) 
         host->ShowMessage(kMsgSameName, kTextSameName);
         return RenameResult::kNameTaken;
     }
-    CModel& m = models[selectedModel];
-    const std::string old = m.name;
-    m.name = name;
+    // The rename is a step of its own: the pose entries before it name the model as it was
+    // called then, and undoing the rename brings that name back before they are reached.
+    EditStep step(*this, kStepRenameModel);
+    models[selectedModel].name = name;
     RefreshParentNames();
-    // Undo finds its model by name; entries follow the rename so they keep reaching this model
-    // instead of falling back to whichever model is selected then.
-    RenameInHistory(undoNames, old, name);
-    RenameInHistory(redoNames, old, name);
+    step.Commit(false);
     return RenameResult::kRenamed;
 }
 
@@ -331,7 +336,9 @@ CQuorvane::RenameResult CQuorvane::RenameSelectedMaterial(const std::string& nam
         host->ShowMessage(kMsgSameName, kTextSameName);
         return RenameResult::kNameTaken;
     }
+    EditStep step(*this, kStepRenameMaterial);
     materials[selectedMaterial].name = name;
+    step.Commit(false);
     return RenameResult::kRenamed;
 }
 
@@ -342,6 +349,8 @@ CQuorvane::RenameResult CQuorvane::RenameCurrentAnimation(const std::string& nam
         host->ShowMessage(kMsgSameName, kTextSameName);
         return RenameResult::kNameTaken;
     }
+    EditStep step(*this, kStepRenameAnimation);
     animationNames[currentAnimation] = name;
+    step.Commit(false);
     return RenameResult::kRenamed;
 }

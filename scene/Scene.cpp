@@ -161,6 +161,7 @@ bool CQuorvane::MaterialNameTaken(const std::string& name) const {
 
 void CQuorvane::DeleteSelectedModel() {
     if (!SelectedModelIsValid()) return;
+    EditStep step(*this, kStepDeleteModel);
     RefreshParentNames();
     CModel& m = models[selectedModel];
     m.vertexBuffer.reset();
@@ -170,8 +171,8 @@ void CQuorvane::DeleteSelectedModel() {
     models.erase(models.begin() + selectedModel);
     ResolveParents();
     selectedModel = kNoModel;
-    ClearHistory(true);
     if (models.empty()) EnsureDefaultAnimation();
+    step.Commit(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // program keeps exactly one (theScene); tests make their own.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,46 @@ enum TraversalOp : int32_t { kOpBegin = 0, kOpEnter = 1, kOpLeave = 2, kOpEnd = 
 inline constexpr uint32_t RGBColor(int r, int g, int b) {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
 }
+
+// The document as a whole-document history step puts it back: the models (shared with other
+// steps while unchanged, without render resources), materials, animation names, frame range,
+// current animation and frame, and the selection. `label` names the edit (a string number of the
+// resource sets, see the kStep... numbers).
+struct DocumentState {
+    std::vector<std::shared_ptr<const CModel>> models;
+    std::vector<CMaterial> materials;
+    std::vector<std::string> animationNames;
+    int animationCount = 1;
+    int currentAnimation = 0;
+    int currentFrame = 0;
+    int lastFrame = 60;
+    int previousLastFrame = 60;
+    int selectedModel = kNoModel;
+    int selectedMaterial = -1;
+    int modelIdCounter = 5;
+    int materialIdCounter = 0;
+    int label = 0;
+};
+
+// The names of history steps: string numbers of the resource sets.
+enum HistoryLabel : int {
+    kStepPose = 61730,
+    kStepDeleteFrames,
+    kStepInsertFrames,
+    kStepPasteTrack,
+    kStepAddAnimation,
+    kStepDuplicateAnimation,
+    kStepDeleteAnimation,
+    kStepRenameModel,
+    kStepRenameMaterial,
+    kStepRenameAnimation,
+    kStepDeleteModel,
+    kStepLastFrame,
+    kStepImport,
+    kStepVisibility,
+    kStepMaterial,
+    kStepAddModel,
+};
 
 class CQuorvane : public CObject {
     DARUDU_DECLARE_SERIAL(CQuorvane)
@@ -68,12 +109,19 @@ public:
     uint32_t backgroundColor = RGBColor(30, 65, 90);
     MatrixStack transformStack;
 
-    // Undo and redo stacks: five parallel lists each.
+    // Undo and redo stacks: parallel lists. An entry is a pose entry (a frame record with its
+    // model's name and parent link) or, where `undoStates` holds a state, a whole-document step
+    // (the other lists then hold placeholders). Every entry has a number that stays with it
+    // when undo and redo move it between the stacks, so the document can tell when the history
+    // is back where it was saved.
     std::vector<std::string> undoNames, redoNames;
     std::vector<int> undoParents, redoParents;
     std::vector<int> undoFrames, redoFrames;
     std::vector<CAnimation> undoPoses, redoPoses;
     std::vector<int> undoAnimations, redoAnimations;
+    std::vector<std::shared_ptr<const DocumentState>> undoStates, redoStates;
+    std::vector<uint64_t> undoIds, redoIds;
+    uint64_t historySerial = 0;
 
     // Texture files already reported missing since the document was opened; a reload of all
     // textures does not report them again.
@@ -218,9 +266,44 @@ public:
     // changed; the selected model's outline is rebuilt here). kDropped: the entry named no model
     // and none was selected, so it was discarded and nothing else changed. kNothing: empty
     // stack or no models.
-    enum class HistoryStep { kNothing, kApplied, kDropped };
+    // kRestored: a whole-document step was put back (anything may have changed).
+    enum class HistoryStep { kNothing, kApplied, kDropped, kRestored };
     HistoryStep Undo();
     HistoryStep Redo();
+    // The number of the entry on top of the undo stack, 0 when it is empty.
+    uint64_t UndoTopId() const;
+    // The labels of the entries, the next to undo (or redo) first.
+    std::vector<int> UndoLabels() const;
+    std::vector<int> RedoLabels() const;
+
+    // Whole-document steps. The state is taken before an edit and pushed once the edit is done;
+    // models equal to those of the last state taken are shared with it, so a step costs what
+    // it changed. Pushing empties the redo stack.
+    std::shared_ptr<const DocumentState> CaptureState(int label);
+    void PushDocumentStep(std::shared_ptr<const DocumentState> before);
+    void RestoreState(const DocumentState& state);
+
+    // An edit as one whole-document step: the state before is taken when the outermost step
+    // opens (an edit made of other edits records once) and pushed by Commit; an edit that is
+    // refused does not commit and leaves the history as it was.
+    class EditStep {
+    public:
+        EditStep(CQuorvane& scene, int label);
+        ~EditStep();
+        EditStep(const EditStep&) = delete;
+        EditStep& operator=(const EditStep&) = delete;
+        // Pushes the step; with `resetFrame` the shown frame goes to 0, as the edits that once
+        // emptied the history did.
+        void Commit(bool resetFrame);
+
+    private:
+        CQuorvane& scene_;
+        std::shared_ptr<const DocumentState> before_;
+    };
+
+private:
+    std::shared_ptr<const DocumentState> lastCapture_;
+    int editDepth_ = 0;
 };
 
 // Frame record operations that touch a track only inside its bounds.

@@ -1,21 +1,25 @@
 // The undo history: single frame records (with their model's name and parent link) pushed
-// before a change, put back by Undo, and the state they replaced put back by Redo.
+// before a change, and whole-document states pushed around the edits that change more than one
+// record; Undo puts an entry back, and the state it replaced goes to the redo stack.
 #include <algorithm>
 
 #include "scene/Scene.h"
 
 namespace {
 
-// One of the two stacks, seen as one list of entries over its five parallel lists.
+// One of the two stacks, seen as one list of entries over its parallel lists.
 struct HistoryStack {
     std::vector<std::string>& names;
     std::vector<int>& parents;
     std::vector<int>& frames;
     std::vector<CAnimation>& poses;
     std::vector<int>& animations;
+    std::vector<std::shared_ptr<const DocumentState>>& states;
+    std::vector<uint64_t>& ids;
 
     // The lists always grow and shrink together; should they ever disagree, the entries that
-    // are complete in all five are the stack.
+    // are complete in all of them are the stack. The whole-document lists may lag behind when
+    // a caller filled the pose lists alone: those entries are pose entries.
     size_t Depth() const {
         return std::min({names.size(), parents.size(), frames.size(), poses.size(), animations.size()});
     }
@@ -26,14 +30,19 @@ struct HistoryStack {
         frames.resize(n);
         poses.resize(n);
         animations.resize(n);
+        states.resize(n);
+        ids.resize(n);
     }
-    void Push(const std::string& name, int parent, int frame, const CAnimation& pose, int animation) {
+    void Push(const std::string& name, int parent, int frame, const CAnimation& pose, int animation,
+              std::shared_ptr<const DocumentState> state, uint64_t id) {
         Trim();
         names.push_back(name);
         parents.push_back(parent);
         frames.push_back(frame);
         poses.push_back(pose);
         animations.push_back(animation);
+        states.push_back(std::move(state));
+        ids.push_back(id);
     }
     void Pop() {
         Trim();
@@ -43,6 +52,8 @@ struct HistoryStack {
         frames.pop_back();
         poses.pop_back();
         animations.pop_back();
+        states.pop_back();
+        ids.pop_back();
     }
     void Clear() {
         names.clear();
@@ -50,14 +61,26 @@ struct HistoryStack {
         frames.clear();
         poses.clear();
         animations.clear();
+        states.clear();
+        ids.clear();
+    }
+    uint64_t TopId() {
+        Trim();
+        return ids.empty() ? 0 : ids.back();
+    }
+    std::vector<int> Labels() {
+        Trim();
+        std::vector<int> out;
+        for (size_t i = states.size(); i-- > 0;) out.push_back(states[i] ? states[i]->label : kStepPose);
+        return out;
     }
 };
 
 HistoryStack UndoStack(CQuorvane& s) {
-    return {s.undoNames, s.undoParents, s.undoFrames, s.undoPoses, s.undoAnimations};
+    return {s.undoNames, s.undoParents, s.undoFrames, s.undoPoses, s.undoAnimations, s.undoStates, s.undoIds};
 }
 HistoryStack RedoStack(CQuorvane& s) {
-    return {s.redoNames, s.redoParents, s.redoFrames, s.redoPoses, s.redoAnimations};
+    return {s.redoNames, s.redoParents, s.redoFrames, s.redoPoses, s.redoAnimations, s.redoStates, s.redoIds};
 }
 
 // Whether model `self` may take `parent` as its parent: none, or another model that is not
@@ -78,8 +101,20 @@ bool ParentLinkAllowed(const CQuorvane& s, int self, int parent) {
 // Takes the top entry of `from`, pushes the state it will replace onto `to` and puts the entry
 // back. Undo and Redo are this with the stacks exchanged.
 CQuorvane::HistoryStep Step(CQuorvane& s, HistoryStack from, HistoryStack to) {
-    if (s.models.empty() || from.Depth() == 0) return CQuorvane::HistoryStep::kNothing;
+    from.Trim();
+    if (from.Depth() == 0) return CQuorvane::HistoryStep::kNothing;
     const size_t top = from.Depth() - 1;
+    const uint64_t id = from.ids[top];
+    if (const std::shared_ptr<const DocumentState> state = from.states[top]) {
+        // A whole-document step: what is there now goes to the other stack under the same
+        // number, then the step's state is put back.
+        std::shared_ptr<const DocumentState> now = s.CaptureState(state->label);
+        from.Pop();
+        to.Push("", kNoModel, 0, CAnimation(), 0, std::move(now), id);
+        s.RestoreState(*state);
+        return CQuorvane::HistoryStep::kRestored;
+    }
+    if (s.models.empty()) return CQuorvane::HistoryStep::kNothing;
     const std::string name = from.names[top];
     const int parent = from.parents[top];
     const int frame = from.frames[top];
@@ -101,7 +136,7 @@ CQuorvane::HistoryStep Step(CQuorvane& s, HistoryStack from, HistoryStack to) {
     CModel& m = s.models[s.selectedModel];
     // What is shown now, which need not be the entry's frame or animation.
     to.Push(m.name, m.parentIndex, s.currentFrame, CQuorvane::ShownRecord(m, s.currentAnimation, s.currentFrame),
-            s.currentAnimation);
+            s.currentAnimation, nullptr, id);
     if (ParentLinkAllowed(s, s.selectedModel, parent)) m.parentIndex = parent;
     // The entry's frame may lie beyond the current animation when it was made in another one;
     // the shown frame stays inside the current animation.
@@ -118,7 +153,8 @@ CQuorvane::HistoryStep Step(CQuorvane& s, HistoryStack from, HistoryStack to) {
 bool CQuorvane::RecordUndo(int model, int frame) {
     if (!IsValidModel(model) || frame < 0 || frame > lastFrame) return false;
     const CModel& m = models[model];
-    UndoStack(*this).Push(m.name, m.parentIndex, frame, ShownRecord(m, currentAnimation, frame), currentAnimation);
+    UndoStack(*this).Push(m.name, m.parentIndex, frame, ShownRecord(m, currentAnimation, frame), currentAnimation,
+                          nullptr, ++historySerial);
     RedoStack(*this).Clear();
     return true;
 }
@@ -131,6 +167,7 @@ bool CQuorvane::RecordUndoSelected() {
 void CQuorvane::ClearHistory(bool resetFrame) {
     UndoStack(*this).Clear();
     RedoStack(*this).Clear();
+    lastCapture_.reset();
     if (resetFrame) currentFrame = 0;
 }
 
@@ -142,3 +179,122 @@ bool CQuorvane::CanRedo() const { return RedoStack(const_cast<CQuorvane&>(*this)
 CQuorvane::HistoryStep CQuorvane::Undo() { return Step(*this, UndoStack(*this), RedoStack(*this)); }
 
 CQuorvane::HistoryStep CQuorvane::Redo() { return Step(*this, RedoStack(*this), UndoStack(*this)); }
+
+uint64_t CQuorvane::UndoTopId() const { return UndoStack(const_cast<CQuorvane&>(*this)).TopId(); }
+
+std::vector<int> CQuorvane::UndoLabels() const { return UndoStack(const_cast<CQuorvane&>(*this)).Labels(); }
+
+std::vector<int> CQuorvane::RedoLabels() const { return RedoStack(const_cast<CQuorvane&>(*this)).Labels(); }
+
+// ---------------------------------------------------------------------------------------------
+// Whole-document steps
+
+namespace {
+
+bool SameFace(const CFace& a, const CFace& b) {
+    return a.material == b.material && a.indices == b.indices && a.uvs == b.uvs;
+}
+
+bool SameTrack(const Track& a, const Track& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i].SamePose(b[i])) return false;
+    return true;
+}
+
+// Whether a step may share `kept` for `now`: everything a step puts back is equal.
+bool SameModel(const CModel& now, const CModel& kept) {
+    if (now.id != kept.id || now.name != kept.name || now.parentIndex != kept.parentIndex ||
+        now.parentName != kept.parentName || !(now.pivot == kept.pivot) || now.visible != kept.visible ||
+        now.smoothAngle != kept.smoothAngle || now.mirrorAxis != kept.mirrorAxis ||
+        !now.copiedPose.SamePose(kept.copiedPose) || !(now.vertices == kept.vertices) ||
+        now.faces.size() != kept.faces.size() || now.tracks.size() != kept.tracks.size())
+        return false;
+    for (size_t i = 0; i < now.faces.size(); ++i)
+        if (!SameFace(now.faces[i], kept.faces[i])) return false;
+    for (size_t i = 0; i < now.tracks.size(); ++i)
+        if (!SameTrack(now.tracks[i], kept.tracks[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const DocumentState> CQuorvane::CaptureState(int label) {
+    auto state = std::make_shared<DocumentState>();
+    state->models.reserve(models.size());
+    for (size_t i = 0; i < models.size(); ++i) {
+        // Most edits change one model or none: the others are the ones the last state holds.
+        if (lastCapture_)
+            for (size_t k : {i, i + 1, i - 1})
+                if (k < lastCapture_->models.size() && SameModel(models[i], *lastCapture_->models[k])) {
+                    state->models.push_back(lastCapture_->models[k]);
+                    break;
+                }
+        if (state->models.size() == i) {
+            auto copy = std::make_shared<CModel>(models[i]);
+            // Render resources stay with the renderer: a step that is put back gets new ones.
+            copy->vertexBuffer.reset();
+            state->models.push_back(std::move(copy));
+        }
+    }
+    state->materials = materials;
+    for (CMaterial& m : state->materials) m.textureHandle.reset();
+    state->animationNames = animationNames;
+    state->animationCount = animationCount;
+    state->currentAnimation = currentAnimation;
+    state->currentFrame = currentFrame;
+    state->lastFrame = lastFrame;
+    state->previousLastFrame = previousLastFrame;
+    state->selectedModel = selectedModel;
+    state->selectedMaterial = selectedMaterial;
+    state->modelIdCounter = modelIdCounter;
+    state->materialIdCounter = materialIdCounter;
+    state->label = label;
+    lastCapture_ = state;
+    return state;
+}
+
+void CQuorvane::PushDocumentStep(std::shared_ptr<const DocumentState> before) {
+    if (!before) return;
+    UndoStack(*this).Push("", kNoModel, 0, CAnimation(), 0, std::move(before), ++historySerial);
+    RedoStack(*this).Clear();
+}
+
+void CQuorvane::RestoreState(const DocumentState& st) {
+    // Device textures are kept for the materials whose image comes back unchanged.
+    std::vector<CMaterial> old = std::move(materials);
+    materials = st.materials;
+    for (CMaterial& m : materials)
+        for (const CMaterial& o : old)
+            if (o.image == m.image && o.texture == m.texture && o.textureHandle) {
+                m.textureHandle = o.textureHandle;
+                break;
+            }
+    models.clear();
+    models.reserve(st.models.size());
+    for (const auto& m : st.models) models.push_back(*m);
+    animationNames = st.animationNames;
+    animationCount = st.animationCount;
+    currentAnimation = st.currentAnimation;
+    lastFrame = st.lastFrame;
+    previousLastFrame = st.previousLastFrame;
+    currentFrame = std::clamp(st.currentFrame, 0, std::max(lastFrame, 0));
+    selectedModel = IsValidModel(st.selectedModel) ? st.selectedModel : kNoModel;
+    selectedMaterial = st.selectedMaterial;
+    modelIdCounter = st.modelIdCounter;
+    materialIdCounter = st.materialIdCounter;
+    BuildTraversal();
+    if (SelectedModelIsValid()) models[selectedModel].BuildOutline();
+}
+
+CQuorvane::EditStep::EditStep(CQuorvane& scene, int label) : scene_(scene) {
+    if (scene_.editDepth_++ == 0) before_ = scene_.CaptureState(label);
+}
+
+CQuorvane::EditStep::~EditStep() { --scene_.editDepth_; }
+
+void CQuorvane::EditStep::Commit(bool resetFrame) {
+    if (before_) scene_.PushDocumentStep(std::move(before_));
+    before_.reset();
+    if (resetFrame) scene_.currentFrame = 0;
+}

@@ -63,14 +63,11 @@ TEST(CliRun, KeyingSession) {
 
 TEST(CliRun, HierarchySession) {
     TempDir dir;
-    const RunResult r = Cli({"run", kCube, kCube, "-o", dir.File("out.trm"), "-e",
-                             "parent 1 0; parent 3 2; parent 2 1; rename-model 0 torso;"
-                             "parent 0 3; delete-model 2; 57643"});
+    const std::string steps = "parent 1 0; parent 3 2; parent 2 1; rename-model 0 torso; parent 0 3; delete-model 2";
+    const RunResult r = Cli({"run", kCube, kCube, "-o", dir.File("out.trm"), "-e", steps});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Dropping the top of the chain onto its own descendant is refused; the deletion cleared
-    // the history, so Undo is greyed.
+    // Dropping the top of the chain onto its own descendant is refused.
     EXPECT_NE(r.err.find("step 5 (parent 0 3)"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("step 7 (57643): the command is disabled"), std::string::npos) << r.err;
     const json j = Info(dir.File("out.trm"));
     ASSERT_EQ(j["models"].size(), 3u);
     EXPECT_EQ(j["models"][0]["name"], "torso");
@@ -80,6 +77,16 @@ TEST(CliRun, HierarchySession) {
     EXPECT_EQ(j["models"][2]["name"], "arm_2");
     EXPECT_EQ(j["models"][2]["parentIndex"], -10000) << "the deleted parent's child moves to the top";
     EXPECT_EQ(j["traversal"], json::parse("[[0,0],[1,0],[1,1],[2,1],[2,0],[1,2],[2,2],[3,2]]"));
+
+    // The same history as the program's: the deletion and the rename are undone in turn, and
+    // redone.
+    ASSERT_EQ(Cli({"run", kCube, kCube, "-o", dir.File("undo.trm"), "-e", steps + "; 57643; 57643"}).status, 0);
+    const json u = Info(dir.File("undo.trm"));
+    ASSERT_EQ(u["models"].size(), 4u);
+    EXPECT_NE(u["models"][0]["name"], "torso");
+    EXPECT_EQ(u["models"][3]["parentIndex"], 2) << "the chain as it was before the deletion";
+    ASSERT_EQ(Cli({"run", kCube, kCube, "-o", dir.File("redo.trm"), "-e", steps + "; 57643; 57643; 57644; 57644"}).status, 0);
+    EXPECT_EQ(Info(dir.File("redo.trm")), j);
 }
 
 TEST(CliRun, UndoOfADragAndDropTakesTwoSteps) {

@@ -285,7 +285,8 @@ struct EffectRow {
 
 TEST(DocCommands, HintAndModifiedMarkOfEachCommand) {
     const EffectRow rows[] = {
-        {kCmdUndo, {106}, true},
+        // Undo leaves the one entry before the document's saved (empty) history: as saved.
+        {kCmdUndo, {106}, false},
         {kCmdRedo, {106}, true},
         {kCmdAddKey, {116}, true},
         {kCmdAddAllKeys, {116}, true},
@@ -905,9 +906,10 @@ TEST(TimelinePane, LastFrameCommits) {
         EXPECT_TRUE(d.doc.IsModified()) << "also when refused";
         for (const CModel& m : d.s.models) EXPECT_EQ(m.tracks[0].size(), static_cast<size_t>(r.lastFrame) + 1);
         // Hint 108 makes the timeline apply the length it finds, so even a refused value ends
-        // with the history cleared at frame 0.
+        // at frame 0; an applied one is a step of the history on top of the key entry.
         EXPECT_EQ(d.s.currentFrame, 0);
-        EXPECT_FALSE(d.s.CanUndo());
+        EXPECT_TRUE(d.s.CanUndo());
+        if (r.applied) EXPECT_EQ(d.s.UndoLabels().front(), kStepLastFrame);
     }
     DocFixture d;
     CTimelineLogic timeline(d.doc);
@@ -1121,7 +1123,7 @@ TEST(HierarchyPane, AddModelImportsThroughTheChooser) {
     EXPECT_EQ(t.host.fileRequests.back().filterId, kFilterModel);
     EXPECT_EQ(ModelNames(t.s), (std::vector<std::string>{"A", "B", "C", "body", "arm"}));
     EXPECT_EQ(t.s.currentFrame, 0);
-    EXPECT_FALSE(t.s.CanUndo());
+    EXPECT_EQ(t.s.UndoLabels().front(), kStepImport) << "the import can be undone";
     EXPECT_EQ(t.s.selectedModel, kNoModel);
     EXPECT_EQ(t.log.hints.back(), kHintModelsChanged);
     EXPECT_EQ(t.s.traversalList.size(), 12u) << "the tree was rebuilt";
@@ -1147,9 +1149,10 @@ TEST(AnimationPane, ClickingARowTakesItsLength) {
     EXPECT_EQ(d.s.lastFrame, 120);
     EXPECT_EQ(d.s.currentFrame, 0);
     EXPECT_EQ(d.log.hints, Hints{109});
-    // The timeline takes the new range: record 0 of each track a key, the history cleared.
+    // The timeline takes the new range: record 0 of each track a key. Choosing an animation is
+    // no edit: the history stays.
     EXPECT_EQ(d.At(1, 0, 1).key, 1);
-    EXPECT_FALSE(d.s.CanUndo());
+    EXPECT_TRUE(d.s.CanUndo());
     EXPECT_FALSE(d.doc.IsModified());
 }
 

@@ -239,7 +239,8 @@ TEST(FrameRanges, DeleteMovesLaterFramesDownInTheCurrentAnimationOnly) {
     EXPECT_EQ(e.s.lastFrame, 49);
     EXPECT_EQ(e.s.previousLastFrame, 60) << "unchanged";
     EXPECT_EQ(e.s.currentFrame, 0);
-    EXPECT_FALSE(e.s.CanUndo());
+    ASSERT_TRUE(e.s.CanUndo());
+    EXPECT_NE(e.s.UndoLabels().front(), kStepPose) << "the edit is one whole-document step";
     EXPECT_FALSE(e.s.CanRedo());
     // Derived: linear from key 0 (x 0 for model 0) to the moved key at 10 (x 21).
     EXPECT_FLOAT_EQ(e.At(0, 5).position.x, 10.5f);
@@ -321,7 +322,8 @@ TEST(FrameRanges, InsertOpensResetFramesThatTheKeysAroundThemFill) {
     EXPECT_EQ(e.s.lastFrame, 65);
     EXPECT_EQ(e.s.previousLastFrame, 65);
     EXPECT_EQ(e.s.currentFrame, 0);
-    EXPECT_FALSE(e.s.CanUndo());
+    ASSERT_TRUE(e.s.CanUndo());
+    EXPECT_NE(e.s.UndoLabels().front(), kStepPose) << "the edit is one whole-document step";
     EXPECT_FALSE(e.s.CanRedo());
     for (int m = 0; m < 2; ++m) {
         const Track& t = e.s.models[m].tracks[0];
@@ -338,7 +340,7 @@ TEST(FrameRanges, InsertOpensResetFramesThatTheKeysAroundThemFill) {
     EXPECT_TRUE(SameTracks({{otherAnimation}}, {{e.s.models[0].tracks[1]}}));
 }
 
-TEST(FrameRanges, InsertNothingAtTheEndStillDerivesAndClearsTheHistory) {
+TEST(FrameRanges, InsertNothingAtTheEndStillDerivesAndRecordsAStep) {
     EditScene e(1);
     e.s.hermite = 0;
     e.Key(0, 30, 5000);
@@ -347,7 +349,8 @@ TEST(FrameRanges, InsertNothingAtTheEndStillDerivesAndClearsTheHistory) {
     EXPECT_EQ(e.s.lastFrame, 60);
     EXPECT_EQ(e.s.models[0].tracks[0].size(), 61u);
     EXPECT_FLOAT_EQ(e.At(0, 15).position.x, 2500) << "re-derived";
-    EXPECT_FALSE(e.s.CanUndo());
+    ASSERT_TRUE(e.s.CanUndo());
+    EXPECT_NE(e.s.UndoLabels().front(), kStepPose) << "the edit is one whole-document step";
 }
 
 TEST(FrameRanges, InsertGivesShortTracksTheFullLength) {
@@ -411,18 +414,20 @@ TEST(Clipboards, WholeTrackCopiesAndPastesAsMuchAsBothHold) {
     ASSERT_EQ(t.size(), 61u);
     for (int f = 0; f < 61; ++f) EXPECT_TRUE(t[f].SamePose(e.s.clipboard[f])) << f;
     EXPECT_EQ(e.s.currentFrame, 7) << "paste keeps the frame";
-    EXPECT_FALSE(e.s.CanUndo());
+    ASSERT_TRUE(e.s.CanUndo());
+    EXPECT_NE(e.s.UndoLabels().front(), kStepPose) << "the edit is one whole-document step";
     EXPECT_FALSE(e.s.CanRedo());
 }
 
-TEST(Clipboards, EmptyClipboardStillClearsTheHistory) {
+TEST(Clipboards, EmptyClipboardStillRecordsAStep) {
     EditScene e(1);
     e.s.clipboard.clear();
     e.PushHistory();
     const auto before = e.Tracks();
     ASSERT_TRUE(e.s.PasteTrack());
     EXPECT_TRUE(SameTracks(before, e.Tracks()));
-    EXPECT_FALSE(e.s.CanUndo());
+    ASSERT_TRUE(e.s.CanUndo());
+    EXPECT_NE(e.s.UndoLabels().front(), kStepPose) << "the edit is one whole-document step";
 }
 
 TEST(Clipboards, WholeTrackWithoutSelectionAsksForAModel) {
@@ -489,7 +494,8 @@ TEST(Animations, AddTakesTheFirstFreeNameAndTheCurrentLength) {
     EXPECT_EQ(e.s.currentAnimation, 2);
     EXPECT_EQ(e.s.animationCount, 3);
     EXPECT_EQ(e.s.currentFrame, 0);
-    EXPECT_FALSE(e.s.CanUndo());
+    ASSERT_TRUE(e.s.CanUndo());
+    EXPECT_NE(e.s.UndoLabels().front(), kStepPose) << "the edit is one whole-document step";
     for (const CModel& m : e.s.models) {
         ASSERT_EQ(m.tracks.size(), 3u);
         ASSERT_EQ(m.tracks[2].size(), 41u) << "the length of the animation that was current";

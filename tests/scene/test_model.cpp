@@ -234,7 +234,7 @@ TEST(Hierarchy, DeleteReResolvesLinksByName) {
     EXPECT_EQ(s.models[2].parentIndex, 0) << "D still points at A";
     EXPECT_EQ(s.selectedModel, kNoModel);
     EXPECT_EQ(s.currentFrame, 0);
-    EXPECT_TRUE(s.undoNames.empty());
+    ASSERT_EQ(s.UndoLabels(), std::vector<int>{kStepDeleteModel}) << "the deletion can be undone";
 
     s.animationNames = {"one", "two"};
     s.animationCount = 2;

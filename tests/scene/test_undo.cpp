@@ -142,7 +142,7 @@ TEST(UndoHistory, AnyNewRecordEmptiesTheRedoStack) {
     EXPECT_EQ(h.s.Redo(), Step::kNothing);
 }
 
-TEST(UndoHistory, StructuralChangesClearIt) {
+TEST(UndoHistory, StructuralChangesAreOneWholeStepEach) {
     struct Case {
         const char* what;
         std::function<bool(CQuorvane&)> op;
@@ -165,26 +165,36 @@ TEST(UndoHistory, StructuralChangesClearIt) {
         ASSERT_EQ(h.s.Undo(), Step::kApplied);
         h.s.currentFrame = 20;
         ASSERT_TRUE(c.op(h.s));
-        EXPECT_FALSE(h.s.CanUndo());
+        // One step on top of the key entry that was not undone; the redo stack is emptied.
+        ASSERT_EQ(h.s.UndoLabels().size(), 2u);
+        EXPECT_NE(h.s.UndoLabels()[0], kStepPose);
+        EXPECT_EQ(h.s.UndoLabels()[1], kStepPose);
         EXPECT_FALSE(h.s.CanRedo());
         EXPECT_EQ(h.s.currentFrame, c.keepsFrame ? 20 : 0);
+        EXPECT_EQ(h.s.Undo(), Step::kRestored);
+        EXPECT_EQ(h.s.currentFrame, 20) << "the frame it was at";
     }
 }
 
-TEST(UndoHistory, EntriesFollowARenamedModel) {
+TEST(UndoHistory, ARenameIsAStepAndEntriesBeforeItKeepTheOldName) {
     HistoryScene h;
     h.s.selectedModel = 1;
     const CAnimation before = h.At(1, 10);
+    const std::string old = h.s.models[1].name;
     ASSERT_TRUE(h.s.AddKey(false, 10));
     ASSERT_EQ(h.s.RenameSelectedModel("Bee"), CQuorvane::RenameResult::kRenamed);
     h.s.selectedModel = 0;
     const CAnimation untouched = h.At(0, 10);
 
+    ASSERT_EQ(h.s.Undo(), Step::kRestored);
+    EXPECT_EQ(h.s.models[1].name, old) << "the rename is taken back first";
     ASSERT_EQ(h.s.Undo(), Step::kApplied);
-    EXPECT_EQ(h.s.selectedModel, 1) << "found under its new name";
+    EXPECT_EQ(h.s.selectedModel, 1) << "found under the name it had";
     EXPECT_TRUE(h.At(1, 10).SamePose(before));
     EXPECT_TRUE(h.At(0, 10).SamePose(untouched));
-    EXPECT_EQ(h.s.redoNames, std::vector<std::string>{"Bee"});
+    ASSERT_EQ(h.s.Redo(), Step::kApplied);
+    ASSERT_EQ(h.s.Redo(), Step::kRestored);
+    EXPECT_EQ(h.s.models[1].name, "Bee");
 }
 
 TEST(UndoHistory, AnEntryNamingNoModelGoesToTheSelectionOrIsDropped) {
