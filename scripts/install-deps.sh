@@ -4,9 +4,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libstb-dev libboost-dev nlohmann-json3-dev
+  libstb-dev libboost-dev nlohmann-json3-dev libicu-dev
   clang libclang-rt-14-dev
-  assimp-utils python3 time libxml2-utils opencollada-tools nodejs openjdk-17-jdk-headless
+  assimp-utils python3 time libxml2-utils opencollada-tools nodejs npm openjdk-17-jdk-headless
   qt6-base-dev libqt6opengl6-dev xvfb xauth fonts-noto-cjk
 )
 SUDO=""
@@ -19,4 +19,4 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
-if command -v npm >/dev/null 2>&1; then (cd "$(dirname "$0")/../tests/tools/gltf" && npm install --no-audit --no-fund >/dev/null); fi
+if command -v npm >/dev/null 2>&1; then for tool in gltf three; do (cd "$(dirname "$0")/../tests/tools/$tool" && npm ci --no-audit --no-fund >/dev/null); done; fi
