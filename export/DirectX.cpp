@@ -322,7 +322,7 @@ private:
 // A .x reader's names end at a blank, a control character or any of { } ; , " (also when that
 // byte is the second half of a double-byte character, as in some CP932 names), and a '#' or
 // "//" where a name starts begins a comment. Every such character (the whole double-byte
-// character) becomes '_'; an empty name becomes "_".
+// character) becomes '_', as does a lead byte ending the name; an empty name becomes "_".
 std::string XNameStandIn(std::string_view name) {
     auto breaks = [](unsigned char c) {
         return c <= ' ' || c == 0x7F || c == '{' || c == '}' || c == ';' || c == ',' || c == '"';
@@ -340,6 +340,8 @@ std::string XNameStandIn(std::string_view name) {
                 out += name[i + 1];
             }
             ++i;
+        } else if (IsLeadByte(c)) {
+            out += '_';  // a lead byte at the end would take the blank after the name
         } else {
             out += breaks(c) ? '_' : name[i];
         }

@@ -222,6 +222,7 @@ TEST(DirectXNames, NamesAReaderWouldSplitAreWrittenAsStandIns) {
         {"blank in a model name", "my lid", "Open", "a.png", "my_lid", "", ""},
         {"CP932 character whose second byte is {", "\x9A\x7B", "Open", "a.png", "_", "", ""},
         {"a name starting a comment", "#lid", "Open", "a.png", "_lid", "", ""},
+        {"a lead byte ending the name", "lid\x81", "Open", "a.png", "lid_", "", ""},
         {"a name starting a // comment", "//lid", "Open", "a.png", "_/lid", "", ""},
         {"semicolon in an animation name", "lid", "Op;en", "a.png", "", "Op_en", ""},
         {"double quote in a used texture", "lid", "Open", "wall\".png", "", "", "wall_.png"},

@@ -214,4 +214,10 @@ TEST(Fbx, HandMadeFigureReadsBack) {
     EXPECT_EQ(info.tree, tree);
     EXPECT_EQ(info.meshes, 3);
     EXPECT_EQ(info.faces, 18);
+    // assimp finds the texture through the video clip: its material, written out again, maps
+    // the image by its file name.
+    const CommandResult r = writer_test::Run(ShellQuote(assimp) + " export " + ShellQuote(out.string()) + " " +
+                                ShellQuote((dir.path() / "figure.obj").string()));
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 1500);
+    EXPECT_NE(ReadFile(dir.path() / "figure.mtl").find("map_Kd skin.png"), std::string::npos);
 }
