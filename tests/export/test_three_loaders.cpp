@@ -217,3 +217,65 @@ TEST(ThreeLoaders, GltfWorldMatricesThroughTheMixerMatchDump) {
         std::printf("%s: largest difference from dump %.3g\n", format, worst);
     }
 }
+
+// COLLADA motion, read by assimp: its importer evaluates each node's transform stack (pivot,
+// three turns, scale) at every key, and its glTF it writes plays in three.js's mixer. (three.js's
+// own COLLADA loader builds one track per animated turn and blends them, so it cannot check a
+// node that turns about several axes.) All animations lie end to end on one timeline; each
+// node's world matrix below the visual scene node at (frames before + f) / 30 s is dump's.
+TEST(ThreeLoaders, ColladaMotionReadByAssimpMatchesDump) {
+    const std::string script = LoaderScript();
+    SKIP_WITHOUT_THREE(script);
+    const std::string assimp = FindTool("assimp");
+    if (assimp.empty()) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    writer_test::TempDir dir("three-collada-motion");
+    CQuorvane scene;
+    HandMadeScene(scene);
+    // A turn about all three axes at once, and a turn past half a circle.
+    scene.models[1].tracks[1][10].key = 1;
+    scene.models[1].tracks[1][10].rotation = {20, 200, 350};
+    scene.models[2].tracks[0][15].key = 1;
+    scene.models[2].tracks[0][15].rotation = {-120, 35, 75};
+    scene.DeriveAll();
+    const std::string project = (dir.path() / "figure.trm").string();
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(project, ProjectBytes(scene), &error)) << error;
+    const RunResult dump = Cli({"dump", project});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const json d = json::parse(dump.out);
+    std::vector<size_t> first;
+    std::string times;
+    size_t at = 0;
+    for (const json& a : d["animations"]) {
+        first.push_back(at);
+        const size_t frames = a["models"][0]["frames"].size();
+        for (size_t f = 0; f < frames; ++f, ++at) times += (at ? "," : "") + std::to_string(static_cast<double>(at) / 30.0);
+    }
+    const fs::path dae = dir.path() / "figure.dae", glb = dir.path() / "figure-by-assimp.glb";
+    const RunResult r = Cli({"export", project, "-o", dae.string(), "--format", "dae"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CommandResult converted =
+        writer_test::Run(ShellQuote(assimp) + " export " + ShellQuote(dae.string()) + " " + ShellQuote(glb.string()) + " -fglb2");
+    ASSERT_EQ(converted.status, 0) << converted.output.substr(0, 1500);
+    const json got = LoadWithThree(script, glb, times + " --relative-to VisualSceneNode");
+    ASSERT_TRUE(got.contains("samples"));
+    ASSERT_EQ(got["samples"].size(), 1u) << "assimp reads the clips' channels as one animation";
+    const json& timeline = got["samples"][0];
+    double worst = 0;
+    for (size_t a = 0; a < d["animations"].size(); ++a) {
+        for (const json& model : d["animations"][a]["models"]) {
+            const std::string node = model["name"].get<std::string>() + "-node";
+            for (size_t f = 0; f < model["frames"].size(); ++f) {
+                const json& sample = timeline[first[a] + f];
+                ASSERT_TRUE(sample.contains(node)) << node << " in " << sample.dump().substr(0, 300);
+                const json& want = model["frames"][f]["world"];
+                for (int i = 0; i < 16; ++i) {
+                    const double diff = std::fabs(sample[node][i].get<double>() - want[i].get<double>());
+                    worst = std::max(worst, diff);
+                    EXPECT_LT(diff, 1e-5) << node << " animation " << a << " frame " << f << " element " << i;
+                }
+            }
+        }
+    }
+    std::printf("dae through assimp: largest difference from dump %.3g\n", worst);
+}

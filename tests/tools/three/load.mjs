@@ -5,8 +5,10 @@
 //   clips      every animation clip: name, duration (s), number of tracks
 //   textures   the image URLs the loader asked for, in order
 //   samples    with --times T0,T1,...: per clip, per time, every named object's world matrix
-//              (column-major, as three.js keeps it) after an AnimationMixer set that clip to
-//              that time
+//              (column-major, as three.js keeps it, relative to the loaded scene, which carries
+//              the file's unit and up axis) after an AnimationMixer set that clip to
+//              that time; with --relative-to NAME, relative to that object instead (a reader's
+//              own root that carries the unit)
 // Exit status 0 when the file loaded, 2 (with the reason on standard error) when it did not.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -51,8 +53,11 @@ function fail(why) {
 const args = process.argv.slice(2);
 const file = args[0];
 let times = null;
-for (let i = 1; i < args.length; ++i)
+let relativeTo = null;
+for (let i = 1; i < args.length; ++i) {
     if (args[i] === '--times') times = args[++i].split(',').map(Number);
+    else if (args[i] === '--relative-to') relativeTo = args[++i];
+}
 if (!file) fail('usage: node load.mjs FILE [--times T0,T1,...]');
 
 const textures = [];
@@ -140,9 +145,14 @@ function samples(scene, animations) {
         for (const t of times) {
             mixer.setTime(t);
             scene.updateMatrixWorld(true);
+            // Relative to the loaded scene: a loader puts the file's unit and up axis on it.
+            const root = relativeTo === null ? scene : scene.getObjectByName(relativeTo);
+            if (!root) fail('no object named ' + relativeTo);
+            const rootInverse = root.matrixWorld.clone().invert();
             const worlds = {};
             scene.traverse((o) => {
-                if (o !== scene && o.name) worlds[o.name] = o.matrixWorld.elements.slice();
+                if (o !== scene && o.name)
+                    worlds[o.name] = new THREE.Matrix4().multiplyMatrices(rootInverse, o.matrixWorld).elements.slice();
             });
             perTime.push(worlds);
         }
