@@ -125,7 +125,17 @@ TEST(ThreeLoaders, SamplesLoadWithTheirNamesAndTriangles) {
             SCOPED_TRACE(std::string(name) + " as " + format.extension);
             const fs::path out = dir.path() / (fs::path(name).stem().string() + format.extension);
             ASSERT_TRUE(format.write(scene, out.string())) << LastExportError();
-            ExpectArrives(format, scene, LoadWithThree(script, out));
+            const json got = LoadWithThree(script, out);
+            ExpectArrives(format, scene, got);
+            if (std::string(name) == "gargoyle_lines_tex.mqo") {
+                // The image is asked for by its file name (beside the file, or in the .glb).
+                ASSERT_FALSE(got["textures"].empty()) << format.extension;
+                const std::string url = got["textures"][0];
+                if (std::string(format.extension) != ".glb")
+                    EXPECT_EQ(fs::path(url).extension(), ".png") << url;
+                if (std::string(format.extension) == ".dae" || std::string(format.extension) == ".fbx")
+                    EXPECT_EQ(fs::path(url).filename(), "gargoyle.png") << url;
+            }
             ++loaded;
         }
     }
