@@ -1,6 +1,7 @@
 // The Flash ActionScript writer: whole classes of a small scene against fixtures for both
 // builds, world matrices against the viewport's pose walk, the texture lines of each build,
-// names escaped inside string literals and class names the compiler would refuse.
+// names escaped inside string literals, class names the compiler would refuse and texture
+// symbols written as stand-ins.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,5 +1,5 @@
 // The DirectX .x writer: whole files of small scenes against fixtures, the rules that matter
-// one by one, the names it must refuse, and every sample plus an animated figure read back by
+// one by one, names written as stand-ins, and every sample plus an animated figure read back by
 // assimp where it is installed.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Metasequoia animation (.mqa) writer: whole files of small scenes against fixtures, the
-// rules one by one, world matrices checked against the viewport's own pose walk, refused names,
+// rules one by one, world matrices checked against the viewport's own pose walk, stand-in names,
 // and every sample plus an animated figure read back by our Metasequoia reader.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The TRBA bone-animation writer: whole files of small scenes against fixtures, the merged
 // numbering and bone numbers, texture coordinates, matrices against the viewport's pose walk,
-// refused names, Save As and darudu-cli, and every sample plus an animated figure read back by
+// stand-in names, Save As and darudu-cli, and every sample plus an animated figure read back by
 // our own Metasequoia reader as one object.
 #include <gtest/gtest.h>
 
