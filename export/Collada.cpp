@@ -231,6 +231,25 @@ std::string XmlNcNameStandIn(std::string_view utf8) {
 
 namespace {
 
+// The file title comes from a path, whose bytes need not be UTF-8 (a file named on another
+// system); a document holding such bytes is not well-formed, so each becomes U+FFFD.
+std::string WellFormedUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char32_t c;
+        const size_t n = DecodeUtf8(s, i, c);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 // Attribute values and text content: the characters that would end the value or start markup
 // ('>' only where it would close "]]>"). Control characters XML cannot hold at all (ESC, NUL,
 // ...) become '_'; tab and line breaks are written as references, which a reader keeps as they
@@ -334,7 +353,7 @@ void IdsOf(Kind kind, const std::string& t, std::vector<std::string>& ids) {
 // The names as they are (escaped), for the engines' form of the document.
 Tokens PlainTokens(const CQuorvane& scene, const std::string& title) {
     Tokens tok;
-    tok.sceneName = Escaped(title);
+    tok.sceneName = Escaped(WellFormedUtf8(title));
     for (const CModel& m : scene.models) tok.models.push_back(Escaped(ToUtf8(m.name)));
     for (const CMaterial& m : scene.materials) tok.materials.push_back(Escaped(ToUtf8(m.name)));
     for (const std::string& k : scene.animationNames) tok.animations.push_back(Escaped(ToUtf8(k)));

@@ -469,8 +469,8 @@ TEST_F(Collada, HandMadeFigureValidatesAndReadsBack) {
     }
 }
 
-// Characters XML cannot hold (ESC, NUL) and texture names the schema's anyURI refuses as they
-// are: every document stays well-formed, the schema's forms stay valid, and the texture keeps
+// Characters XML cannot hold (ESC, NUL, bytes that are no UTF-8) and texture names the
+// schema's anyURI refuses as they are: every document stays well-formed, the schema's forms stay valid, and the texture keeps
 // naming its file (percent-encoded).
 TEST_F(Collada, ControlCharactersAndOddFileNamesKeepTheDocumentValid) {
     const Tools tools;
@@ -485,7 +485,8 @@ TEST_F(Collada, ControlCharactersAndOddFileNamesKeepTheDocumentValid) {
     std::vector<fs::path> strict;
     for (const int keyType : {0, 1, 2}) {
         SCOPED_TRACE(keyType);
-        const fs::path out = dir.path() / ("odd_k" + std::to_string(keyType) + ".dae");
+        // A file title that is no UTF-8 (a CP932 file name) names the visual scene too.
+        const fs::path out = dir.path() / ("odd\x83_k" + std::to_string(keyType) + ".dae");
         ASSERT_TRUE(ExportCollada(scene, out.string(), keyType, 0, 1, 1.0f)) << LastExportError();
         const std::string doc = ReadFile(out);
         EXPECT_EQ(doc.find('\x1b'), std::string::npos);
