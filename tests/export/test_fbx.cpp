@@ -131,6 +131,13 @@ TEST(Fbx, NamesAreUtf8AndTexturesHaveTheirVideoClip) {
     EXPECT_NE(text.find("\t\tPolygonVertexIndex: *3 {\r\n\t\t\ta: 2,1,-1\r\n\t\t}\r\n"), std::string::npos);
     EXPECT_EQ(text.find(",\r\n\t\t}"), std::string::npos);
     EXPECT_EQ(text.find(",\r\n\t\t\t}"), std::string::npos);
+    // The quote no longer ends the name early, so the file reads.
+    const std::string assimp = FindTool("assimp");
+    if (!assimp.empty()) {
+        const AssimpInfo info = ReadAssimpInfo(assimp, out);
+        EXPECT_TRUE(info.ok) << info.raw.substr(0, 1500);
+        EXPECT_EQ(info.nodes, 3);
+    }
 }
 
 TEST(Fbx, ManyModelsKeepTheirIdsAndCounts) {
