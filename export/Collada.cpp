@@ -14,6 +14,9 @@
 // escaped in all three.
 #include "export/Collada.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -206,8 +209,44 @@ bool IsXmlNcName(std::string_view utf8) {
     return true;
 }
 
-std::string XmlNcNameStandIn(std::string_view utf8) {
-    if (IsXmlNcName(utf8)) return std::string(utf8);
+namespace {
+
+// The compatibility form (NFKC) of text: full-width Latin letters and digits become ASCII ones,
+// half-width katakana full-width ones, which the name classes hold. Bytes that are not UTF-8
+// come out as U+FFFD; the text with only that done when it cannot be normalised.
+std::string CompatibilityForm(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        const size_t n = DecodeUtf8(text, i, c);
+        if (n == 0) {
+            utf8 += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            utf8.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status)) return utf8;
+    const icu::UnicodeString normal =
+        nfkc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))), status);
+    if (U_FAILURE(status)) return utf8;
+    std::string out;
+    normal.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string XmlNcNameStandIn(std::string_view original) {
+    if (IsXmlNcName(original)) return std::string(original);
+    // Characters outside the name classes that have a compatibility form inside them (ＡＢ,
+    // ｱｲ) take that form rather than becoming '_'.
+    const std::string compatible = CompatibilityForm(original);
+    const std::string_view utf8 = compatible;
     std::string out;
     out.reserve(utf8.size() + 1);
     for (size_t i = 0; i < utf8.size();) {

@@ -169,9 +169,12 @@ TEST(ColladaNames, NcNameClassesOfXml10FourthEdition) {
 
 TEST(ColladaNames, StandInsKeepWhatMayStay) {
     const std::pair<const char*, const char*> cases[] = {
-        {"arm", "arm"},     {"▼腕", "_腕"},       {"ＡＢ", "__"},    {"a:b", "a_b"}, {"1st", "_1st"},
+        {"arm", "arm"},     {"▼腕", "_腕"},       {"a:b", "a_b"}, {"1st", "_1st"},
         {"-x", "_-x"},      {"", "_"},           {"a\xff" "b", "a_b"}, {"a<b&c\"d", "a_b_c_d"},
         {"ー", "_ー"},      {"目(左)", "目_左_"}, {"esc\x1b", "esc_"},
+        // Full-width Latin letters and digits and half-width kana keep their letters through
+        // their compatibility forms.
+        {"ＡＢ", "AB"},     {"目（２）", "目_2_"}, {"ｱｲ", "アイ"}, {"１号", "_1号"}, {"ＡＢ\xff", "AB_"},
     };
     for (const auto& [in, want] : cases) {
         EXPECT_EQ(XmlNcNameStandIn(in), want) << in;

@@ -160,10 +160,10 @@ TEST(ThreeLoaders, AnimatedFigureArrivesWithEveryClip) {
         const json got = LoadWithThree(script, out);
         ExpectArrives(format, scene, got);
         if (std::string(format.extension) == ".dae") {
-            // Kana and kanji are XML name characters and stay; full-width Latin letters get
-            // their stand-in (the schema's name classes do not hold them).
+            // Kana and kanji are XML name characters and stay; full-width Latin letters, which
+            // the schema's name classes do not hold, arrive as their ASCII forms.
             const std::vector<std::string> names = got["names"].get<std::vector<std::string>>();
-            for (const char* want : {"胴体", "__腕", "て"})
+            for (const char* want : {"胴体", "AB腕", "て"})
                 EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want << got["names"].dump();
         }
         if (std::string(format.extension) == ".fbx" || std::string(format.extension) == ".gltf") {
