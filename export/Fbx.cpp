@@ -1,10 +1,9 @@
 // FBX 7.1 ASCII (.fbx): one mesh geometry and one model per scene model, the material list as
-// Phong materials, a texture object with its video clip per textured material (names in
-// UTF-8, as the format's strings are), and the scaffolding of one
-// animation stack and layer with constant translation, rotation and scaling curve nodes per
-// model. No curves are written: the meshes come out in their stored pose. Most of the file is
-// fixed text; the property tables below are laid out as the format's reference exporter lays
-// them out, row by row.
+// Phong materials, a texture object with its video clip per textured material, names in UTF-8
+// (as the format's strings are), and the scaffolding of one animation stack and layer with
+// constant translation, rotation and scaling curve nodes per model. No curves are written: the
+// meshes come out in their stored pose. Most of the file is fixed text; the property tables
+// below are laid out as the format's reference exporter lays them out, row by row.
 #include <cmath>
 #include <span>
 #include <string>
