@@ -81,6 +81,7 @@ ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeI
     dialog.Commit();
     const ExportStatus status = CallExportWriter(scene, typeIndex, path, *record);
     if (status == ExportStatus::kFailed) host.ShowMessage(format->failureId, format->failure);
+    if (status == ExportStatus::kWritten && !LastExportWarning().empty()) host.ShowMessage(kMsgFixedText, LastExportWarning());
     if (status == ExportStatus::kNotAvailable) host.ShowMessage(kMsgFixedText, kTextExportNotAvailable);
     return status;
 }

@@ -14,6 +14,9 @@
 // escaped in all three.
 #include "export/Collada.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -59,8 +62,10 @@ struct CharRange {
 };
 
 // XML 1.0 (fourth edition) Appendix B: Letter and '_' may start a name; Letter, Digit, '.', '-',
-// '_', CombiningChar and Extender may continue it. These are the classes libxml2 checks NCName
-// values against, so a name passing here passes the schema validators.
+// '_', CombiningChar and Extender may continue it, decided on code points. The fifth edition
+// allows far more (full-width Latin letters and punctuation among them), but libxml2, and with
+// it the schema validators, still checks NCName and ID values against these classes: a name
+// kept beyond them makes the document fail the schema. Kana and kanji are letters here.
 constexpr CharRange kNameStart[] = {
     {0x41, 0x5A}, {0x5F, 0x5F}, {0x61, 0x7A}, {0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0x131},
     {0x134, 0x13E}, {0x141, 0x148}, {0x14A, 0x17E}, {0x180, 0x1C3}, {0x1CD, 0x1F0}, {0x1F4, 0x1F5},
@@ -204,8 +209,44 @@ bool IsXmlNcName(std::string_view utf8) {
     return true;
 }
 
-std::string XmlNcNameStandIn(std::string_view utf8) {
-    if (IsXmlNcName(utf8)) return std::string(utf8);
+namespace {
+
+// The compatibility form (NFKC) of text: full-width Latin letters and digits become ASCII ones,
+// half-width katakana full-width ones, which the name classes hold. Bytes that are not UTF-8
+// come out as U+FFFD; the text with only that done when it cannot be normalised.
+std::string CompatibilityForm(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        const size_t n = DecodeUtf8(text, i, c);
+        if (n == 0) {
+            utf8 += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            utf8.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status)) return utf8;
+    const icu::UnicodeString normal =
+        nfkc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))), status);
+    if (U_FAILURE(status)) return utf8;
+    std::string out;
+    normal.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string XmlNcNameStandIn(std::string_view original) {
+    if (IsXmlNcName(original)) return std::string(original);
+    // Characters outside the name classes that have a compatibility form inside them (ＡＢ,
+    // ｱｲ) take that form rather than becoming '_'.
+    const std::string compatible = CompatibilityForm(original);
+    const std::string_view utf8 = compatible;
     std::string out;
     out.reserve(utf8.size() + 1);
     for (size_t i = 0; i < utf8.size();) {
@@ -229,10 +270,34 @@ std::string XmlNcNameStandIn(std::string_view utf8) {
 
 namespace {
 
+// The file title comes from a path, whose bytes need not be UTF-8 (a file named on another
+// system); a document holding such bytes is not well-formed, so each becomes U+FFFD.
+std::string WellFormedUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char32_t c;
+        const size_t n = DecodeUtf8(s, i, c);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 // Attribute values and text content: the characters that would end the value or start markup
-// ('>' only where it would close "]]>").
+// ('>' only where it would close "]]>"). Control characters XML cannot hold at all (ESC, NUL,
+// ...) become '_'; tab and line breaks are written as references, which a reader keeps as they
+// are (written raw, an attribute would read them as blanks, and a line feed would be widened).
 std::string Escaped(std::string_view s) {
-    if (s.find_first_of("&<\">") == std::string_view::npos) return std::string(s);
+    auto plain = [](char c) {
+        return c != '&' && c != '<' && c != '"' && c != '>' && !(static_cast<unsigned char>(c) < 0x20);
+    };
+    if (std::all_of(s.begin(), s.end(), plain)) return std::string(s);
     std::string out;
     out.reserve(s.size() + 16);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -245,8 +310,39 @@ std::string Escaped(std::string_view s) {
             out += "&quot;";
         } else if (c == '>' && i >= 2 && s[i - 1] == ']' && s[i - 2] == ']') {
             out += "&gt;";
+        } else if (c == '\t') {
+            out += "&#9;";
+        } else if (c == '\n') {
+            out += "&#10;";
+        } else if (c == '\r') {
+            out += "&#13;";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += '_';
         } else {
             out += c;
+        }
+    }
+    return out;
+}
+
+// A file name as a relative URI reference (the schema types image sources as anyURI): ASCII
+// that a URI cannot hold as it is ('%', '[', ']', '#', '?', blanks, controls, ...) as %XX of
+// its byte, so "100%.png" reads back as that file. Non-ASCII characters stay as they are: the
+// type takes IRIs.
+std::string UriReference(std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool keep = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          std::string_view("-._~!$&'()*+,;=:@/").find(ch) != std::string_view::npos;
+        if (keep) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
     }
     return out;
@@ -282,6 +378,7 @@ void IdsOf(Kind kind, const std::string& t, std::vector<std::string>& ids) {
                    t + "-node"};
             for (const char* ch : kChannelNames) {
                 const std::string base = std::string(kAnimationWord) + "_" + t + "-node_" + ch;
+                ids.push_back(base);
                 for (const char* part : {"-input", "-input-array", "-output", "-output-array", "-sampler"})
                     ids.push_back(base + part);
             }
@@ -295,7 +392,7 @@ void IdsOf(Kind kind, const std::string& t, std::vector<std::string>& ids) {
 // The names as they are (escaped), for the engines' form of the document.
 Tokens PlainTokens(const CQuorvane& scene, const std::string& title) {
     Tokens tok;
-    tok.sceneName = Escaped(title);
+    tok.sceneName = Escaped(WellFormedUtf8(title));
     for (const CModel& m : scene.models) tok.models.push_back(Escaped(ToUtf8(m.name)));
     for (const CMaterial& m : scene.materials) tok.materials.push_back(Escaped(ToUtf8(m.name)));
     for (const std::string& k : scene.animationNames) tok.animations.push_back(Escaped(ToUtf8(k)));
@@ -602,18 +699,18 @@ void WriteAnimationLibrary(TextWriter& w, const CQuorvane& scene, const Tokens& 
     }
     const std::string A = kAnimationWord;
 
-    w << "\t<library_animations>\n"
-      << "\t\t<animation id=\"" << A << "_" << A << "\">\n";
+    w << "\t<library_animations>\n";
     for (size_t m = 0; m < scene.models.size(); ++m) {
         const CModel& model = scene.models[m];
         const std::string& M = tok.models[m];
         for (int ch = 0; ch < 5; ++ch) {
             const std::string base = A + "_" + M + "-node_" + kChannelNames[ch];
             const int stride = (ch == 0 || ch == 4) ? 3 : 1;
-            // One nested animation per channel: the schema wants a channel's sources, sampler
-            // and channel inside an animation in that order, and the clips still find every
-            // channel through the outer one.
-            w << "\t\t\t<animation>\n";
+            // One animation per channel, each with an id of its own: the schema wants a
+            // channel's sources, sampler and channel inside an animation in that order, and
+            // readers register only animations that hold channels, so a clip must name these
+            // leaves themselves rather than an animation around them.
+            w << "\t\t<animation id=\"" << base << "\">\n";
             w << "\t\t\t<source id=\"" << base << "-input\">\n"
               << "\t\t\t\t<float_array id=\"" << base << "-input-array\" count=\"";
             w.Int(N) << "\">" << times << "</float_array>\n"
@@ -675,13 +772,14 @@ void WriteAnimationLibrary(TextWriter& w, const CQuorvane& scene, const Tokens& 
               << "\t\t\t</sampler>\n";
             w << "\t\t\t<channel source=\"#" << base << "-sampler\" target=\"" << M << "-node/"
               << kChannelTargets[ch] << "\"/>\n";
-            w << "\t\t\t</animation>\n";
+            w << "\t\t</animation>\n";
         }
     }
-    w << "\t\t</animation>\n"
-      << "\t</library_animations>\n";
+    w << "\t</library_animations>\n";
 }
 
+// Every clip is a stretch of the one timeline all channels share, so each instantiates every
+// channel.
 void WriteAnimationClips(TextWriter& w, const Tokens& tok, const std::vector<long long>& lengths) {
     if (lengths.empty()) return;  // the schema wants at least one clip in the library
     w << "\t<library_animation_clips>\n";
@@ -689,10 +787,11 @@ void WriteAnimationClips(TextWriter& w, const Tokens& tok, const std::vector<lon
     for (size_t k = 0; k < lengths.size(); ++k) {
         w << "\t\t<animation_clip id=\"" << tok.animations[k] << "-AnimationClip\" start=\"";
         w.Fixed(FrameTime(c)) << "\" end=\"";
-        w.Fixed(FrameTime(c + lengths[k] - 1)) << "\">\n"
-                                               << "\t\t\t<instance_animation url=\"#" << kAnimationWord << "_"
-                                               << kAnimationWord << "\"/>\n"
-                                               << "\t\t</animation_clip>\n";
+        w.Fixed(FrameTime(c + lengths[k] - 1)) << "\">\n";
+        for (const std::string& M : tok.models)
+            for (const char* ch : kChannelNames)
+                w << "\t\t\t<instance_animation url=\"#" << kAnimationWord << "_" << M << "-node_" << ch << "\"/>\n";
+        w << "\t\t</animation_clip>\n";
         c += lengths[k];
     }
     w << "\t</library_animation_clips>\n";
@@ -905,7 +1004,7 @@ bool ExportCollada(CQuorvane& scene, const std::string& path, int keyType, int t
             if (!Textured(materials[j])) continue;
             const std::string& T = tok.materials[j];
             w << "\t\t<image id=\"Texture_" << T << "\" name=\"Map_" << T << "\">\n"
-              << "\t\t\t<init_from>" << Escaped(ToUtf8(PathFileName(materials[j].texture))) << "</init_from>\n"
+              << "\t\t\t<init_from>" << Escaped(UriReference(ToUtf8(StoredFileName(materials[j].texture)))) << "</init_from>\n"
               << "\t\t</image>\n";
         }
         w << "\t</library_images>\n";

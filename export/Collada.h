@@ -14,9 +14,10 @@ using ColladaClock = bool (*)(std::tm& out);
 void SetColladaClock(ColladaClock clock);
 
 // True when `utf8` is a non-empty XML NCName (the name classes of XML 1.0, fourth edition,
-// which the schema validators apply, without ':').
+// which the schema validators apply, without ':'), decided on code points.
 bool IsXmlNcName(std::string_view utf8);
-// `utf8` itself when it is an NCName; otherwise every character that may not stand at its
-// place becomes '_' (as does every byte that is not UTF-8), and a name that would start with
-// a character allowed only later (a digit, '-', '.') gets a leading '_'. "" gives "_".
+// `utf8` itself when it is an NCName; otherwise its compatibility form (NFKC: full-width Latin
+// letters and digits as ASCII, half-width katakana as full-width) with every character that may
+// not stand at its place as '_' (as is every byte that is not UTF-8), and a leading '_' before a
+// character allowed only later (a digit, '-', '.'). "" gives "_".
 std::string XmlNcNameStandIn(std::string_view utf8);

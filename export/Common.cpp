@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "scene/Model.h"
 #include "scene/Records.h"
@@ -84,6 +85,51 @@ bool Fail(std::string* error, const std::string& path, const std::string& why) {
 
 const std::string& LastExportError() { return lastError; }
 void SetExportError(std::string reason) { lastError = std::move(reason); }
+
+namespace {
+thread_local std::string lastWarning;
+}  // namespace
+
+const std::string& LastExportWarning() { return lastWarning; }
+void SetExportWarning(std::string warning) { lastWarning = std::move(warning); }
+
+std::vector<std::string> StandInNames(const std::vector<std::string>& names,
+                                      const std::function<std::string(std::string_view)>& fix, std::string_view kind,
+                                      std::vector<std::string>& renamed, bool unique) {
+    std::vector<std::string> out(names.size());
+    std::vector<char> changed(names.size(), 0);
+    std::unordered_set<std::string> taken;
+    // Names kept as they are first, so that a stand-in never takes the place of one of them.
+    for (size_t i = 0; i < names.size(); ++i) {
+        out[i] = fix(names[i]);
+        changed[i] = out[i] != names[i];
+        if (!changed[i]) taken.insert(out[i]);
+    }
+    std::unordered_set<std::string> listed;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!changed[i]) continue;
+        std::string t = out[i];
+        if (unique) {
+            for (long long n = 2; taken.count(t); ++n) t = out[i] + "_" + std::to_string(n);
+            taken.insert(t);
+        } else if (!listed.insert(names[i]).second) {
+            continue;
+        }
+        renamed.push_back(std::string(kind) + " \"" + ToUtf8(names[i]) + "\" as \"" + ToUtf8(t) + "\"");
+        out[i] = std::move(t);
+    }
+    return out;
+}
+
+void ReportStandIns(std::string_view format, const std::vector<std::string>& renamed) {
+    if (renamed.empty()) return;
+    std::string text = std::string("names that ") + std::string(format) + " cannot hold were written as stand-ins: ";
+    for (size_t i = 0; i < renamed.size(); ++i) {
+        if (i) text += ", ";
+        text += renamed[i];
+    }
+    SetExportWarning(std::move(text));
+}
 
 TextWriter::~TextWriter() {
     if (file_) {
@@ -259,13 +305,14 @@ std::string FormatFixed(double v, int decimals) {
 
 namespace {
 
-// Start of the last path component: scanning forwards is the only safe way to know which
-// bytes are second halves of double-byte characters (a trail byte can look like '\\').
-size_t LastComponentStart(std::string_view path) {
+// Start of the last path component. In CP932 only a forward scan knows which bytes are second
+// halves of double-byte characters (a trail byte can look like '\\'); in UTF-8 every byte of
+// a multi-byte character is 0x80 or above, so the bytes are taken as they are.
+size_t LastComponentStart(std::string_view path, bool cp932) {
     size_t start = 0;
     for (size_t i = 0; i < path.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLeadByte(c) && i + 1 < path.size()) {
+        if (cp932 && IsLeadByte(c) && i + 1 < path.size()) {
             ++i;
             continue;
         }
@@ -274,16 +321,12 @@ size_t LastComponentStart(std::string_view path) {
     return start;
 }
 
-}  // namespace
-
-std::string PathFileName(std::string_view path) { return std::string(path.substr(LastComponentStart(path))); }
-
-std::string PathTitle(std::string_view path) {
-    const std::string_view name = path.substr(LastComponentStart(path));
+std::string Title(std::string_view path, bool cp932) {
+    const std::string_view name = path.substr(LastComponentStart(path, cp932));
     size_t dot = std::string_view::npos;
     for (size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsLeadByte(c) && i + 1 < name.size()) {
+        if (cp932 && IsLeadByte(c) && i + 1 < name.size()) {
             ++i;
             continue;
         }
@@ -291,6 +334,13 @@ std::string PathTitle(std::string_view path) {
     }
     return std::string(name.substr(0, dot));
 }
+
+}  // namespace
+
+std::string PathFileName(std::string_view path) { return std::string(path.substr(LastComponentStart(path, false))); }
+std::string PathTitle(std::string_view path) { return Title(path, false); }
+std::string StoredFileName(std::string_view cp932) { return std::string(cp932.substr(LastComponentStart(cp932, true))); }
+std::string StoredTitle(std::string_view cp932) { return Title(cp932, true); }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry

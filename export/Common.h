@@ -106,13 +106,36 @@ std::string FormatFixed(double v, int decimals = 6);
 const std::string& LastExportError();
 void SetExportError(std::string reason);
 
+// What the last export on this thread wrote differently from the scene, for the user to know
+// ("" when nothing): one message naming every name written as a stand-in. Cleared with the
+// export error when a writer is called.
+const std::string& LastExportWarning();
+void SetExportWarning(std::string warning);
+
+// Names a format cannot hold as they are. `fix` gives a name's writable form (characters the
+// format cannot hold replaced by '_'); a name it leaves alone is written as it is, any other
+// gets its fixed form made unique among all the names of the list ("_2", "_3", ... appended)
+// and is listed in `renamed` as `kind "old" as "new"` (UTF-8). Names are CP932 bytes. With
+// `unique` false (file names, which may repeat), only the fixed form, each listed once.
+std::vector<std::string> StandInNames(const std::vector<std::string>& names,
+                                      const std::function<std::string(std::string_view)>& fix, std::string_view kind,
+                                      std::vector<std::string>& renamed, bool unique = true);
+// Sets the one warning of an export that wrote the `renamed` names as stand-ins (nothing when
+// the list is empty).
+void ReportStandIns(std::string_view format, const std::vector<std::string>& renamed);
+
 // ---------------------------------------------------------------------------------------------
 // Paths and names
 
-// The text after the last '/' or '\\' (stepping over double-byte characters).
+// The parts of a file path as the system gives it (UTF-8 on Linux): the text after the last
+// '/' or '\\', and that without its extension (up to the last '.'). Bytes are scanned as they
+// are: no byte of a multi-byte UTF-8 character can be taken for a separator or a dot.
 std::string PathFileName(std::string_view path);
-// PathFileName without its extension (up to the last '.').
 std::string PathTitle(std::string_view path);
+// The same parts of a file name stored in the scene (a texture path, CP932 bytes), stepping
+// over double-byte characters, whose second byte may look like '\\'.
+std::string StoredFileName(std::string_view cp932);
+std::string StoredTitle(std::string_view cp932);
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
@@ -172,16 +195,22 @@ std::vector<CFace> TriangulatedFaces(const CModel& model);
 // ---------------------------------------------------------------------------------------------
 // Metasequoia documents
 
+// The names a Metasequoia document writes, as written: a quoted string there ends at the next
+// double quote and a line at a line break, and a lead byte before the closing quote would take
+// the quote as its second half; none has an escape. So '"', CR, LF and NUL, and a lead byte
+// that starts no complete character, become '_', unique among the names of their kind, and
+// the export warning lists each.
+struct MetasequoiaNames {
+    std::vector<std::string> materials, textures, models, animations;
+};
+// The first `namedModels` models get their names made; every material, texture file name (the
+// part after the folder) and animation name.
+MetasequoiaNames MakeMetasequoiaNames(const CQuorvane& scene, size_t namedModels, std::string_view format);
 // The fixed scene chunk and the material chunk (every material with its colour, factors and
 // the file name of its texture) that open the Metasequoia-based documents.
-void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene);
-// Metasequoia's quoted strings end at the next double quote and have no escape for one. Checks
-// the names a document writes: every material name and texture file name, the first
-// `namedModels` model names and every animation name, in that order. True, with the export
-// error set, when one holds a double quote.
-bool RefuseUnquotableMetasequoiaNames(const CQuorvane& scene, size_t namedModels);
-// The opening of the object chunk of `model`, up to its vertex chunk.
-void WriteMetasequoiaObjectOpening(TextWriter& w, const CModel& model);
+void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene, const MetasequoiaNames& names);
+// The opening of the object chunk of `model` (written as `name`), up to its vertex chunk.
+void WriteMetasequoiaObjectOpening(TextWriter& w, const CModel& model, std::string_view name);
 // One face line of a Metasequoia face chunk, its vertex numbers moved by `vertexOffset`; faces of
 // other than three or four corners have no line.
 void WriteMetasequoiaFace(TextWriter& w, const CFace& f, long long vertexOffset, bool useUV);

@@ -3,6 +3,7 @@
 // know the standard ones. Z is mirrored (and normals turned to match) because the format's
 // consumers are left-handed.
 #include <unordered_map>
+#include <unordered_set>
 
 #include "export/Common.h"
 #include "export/Writers.h"
@@ -11,13 +12,19 @@
 
 namespace {
 
+// The names as written: stand-ins where a name cannot be written as it is.
+struct XNames {
+    std::vector<std::string> models, animations, textures;
+};
+
 bool HasPivot(const CModel& m) { return m.pivot.x != 0.0f || m.pivot.y != 0.0f || m.pivot.z != 0.0f; }
 
 class XWriter {
 public:
-    XWriter(CQuorvane& scene, TextWriter& out, int keyType, int textureQuality, int useUV, int speed, float scale)
+    XWriter(CQuorvane& scene, TextWriter& out, int keyType, int textureQuality, int useUV, int speed, float scale,
+            const XNames& names)
         : scene_(scene), w_(out), keyType_(keyType), textureQuality_(textureQuality), useUV_(useUV), speed_(speed),
-          s_(scale) {}
+          s_(scale), names_(names) {}
 
     void Write() {
         w_ << "xof 0303txt 0032\n\n";
@@ -25,16 +32,17 @@ public:
         for (const TraversalEntry& e : scene_.traversalList) {
             if (!scene_.IsValidModel(e.model)) continue;
             const CModel& m = scene_.models[e.model];
+            const std::string& name = Name(m);
             if (e.op == kOpEnter) {
                 if (!nested) {
-                    w_ << "Frame " << m.name << " {\n";
+                    w_ << "Frame " << name << " {\n";
                 } else if (HasPivot(m)) {
-                    w_ << "Frame " << m.name << "Pivot {\n";
-                    w_ << "\tFrame " << m.name << " {\n";
-                    w_ << "\tFrame " << m.name << "Pivot2 {\n";
-                    w_ << "\tFrame " << m.name << "Pivot3 {\n";
+                    w_ << "Frame " << name << "Pivot {\n";
+                    w_ << "\tFrame " << name << " {\n";
+                    w_ << "\tFrame " << name << "Pivot2 {\n";
+                    w_ << "\tFrame " << name << "Pivot3 {\n";
                 } else {
-                    w_ << "Frame " << m.name << " {\n";
+                    w_ << "Frame " << name << " {\n";
                 }
                 if (textureQuality_ == 0)
                     SharedVertexMesh(m);
@@ -50,7 +58,7 @@ public:
         }
         if (!nested) return;
         for (size_t k = 0; k < scene_.animationNames.size(); ++k) {
-            w_ << "\nAnimationSet " << scene_.animationNames[k] << " {\n";
+            w_ << "\nAnimationSet " << names_.animations[k] << " {\n";
             for (const CModel& m : scene_.models) {
                 if (HasPivot(m)) PivotAnimations(m);
                 ModelAnimation(m, k);
@@ -60,6 +68,8 @@ public:
     }
 
 private:
+    const std::string& Name(const CModel& m) const { return names_.models[static_cast<size_t>(&m - scene_.models.data())]; }
+
     // Positions relative to the pivot, scaled, Z mirrored.
     void Position(const CVector& v, const CVector& pivot) {
         w_.Fixed((v.x - pivot.x) * s_).Text(";");
@@ -85,7 +95,7 @@ private:
     void SharedVertexMesh(const CModel& m) {
         const int V = static_cast<int>(m.vertices.size());
         const int F = static_cast<int>(m.faces.size());
-        w_ << "\t\tMesh Mesh_" << m.name << " {\n";
+        w_ << "\t\tMesh Mesh_" << Name(m) << " {\n";
         w_ << "\t\t\t";
         w_.Int(V) << ";\n";
         for (const CVector& v : m.vertices) {
@@ -138,7 +148,7 @@ private:
         long long C = 0;
         for (const CFace& f : m.faces) C += static_cast<long long>(f.indices.size());
         const int V = static_cast<int>(m.vertices.size());
-        w_ << "\t\tMesh Mesh_" << m.name << " {\n\t\t\t";
+        w_ << "\t\tMesh Mesh_" << Name(m) << " {\n\t\t\t";
         w_.Int(C) << ";\n";
         for (const CFace& f : m.faces)
             for (const int vi : f.indices) {
@@ -213,6 +223,7 @@ private:
         for (const int id : ids) {
             const CMaterial* mat = FindMaterial(id);
             if (!mat) continue;
+            const std::string& texture = names_.textures[static_cast<size_t>(mat - scene_.materials.data())];
             w_ << "\t\t\t\tMaterial {\n\t\t\t\t\t";
             w_.Fixed(mat->diffuse * mat->r).Text(";").Fixed(mat->diffuse * mat->g).Text(";");
             w_.Fixed(mat->diffuse * mat->b).Text(";").Fixed(mat->a).Text(";;\n\t\t\t\t\t");
@@ -221,7 +232,7 @@ private:
             w_.Fixed(mat->emissive * mat->r).Text(";").Fixed(mat->emissive * mat->g).Text(";");
             w_.Fixed(mat->emissive * mat->b).Text(";;\n");
             if (!mat->texture.empty()) {
-                w_ << "\t\t\t\t\tTextureFilename {\n\t\t\t\t\t\t\"" << mat->texture << "\";\n\t\t\t\t\t}\n";
+                w_ << "\t\t\t\t\tTextureFilename {\n\t\t\t\t\t\t\"" << texture << "\";\n\t\t\t\t\t}\n";
                 textured = true;
             }
             w_ << "\t\t\t\t}\n";
@@ -241,7 +252,7 @@ private:
         w_.Fixed(sign * (m.pivot.x * s_)).Text(", ");
         w_.Fixed(sign * (m.pivot.y * s_)).Text(", ");
         w_.Fixed(-sign * (m.pivot.z * s_)).Text(";;,\n");
-        w_ << "\t\t}\n\t\t{ " << m.name << frameSuffix << " }\n\t}\n";
+        w_ << "\t\t}\n\t\t{ " << Name(m) << frameSuffix << " }\n\t}\n";
     }
 
     void PivotAnimations(const CModel& m) {
@@ -272,10 +283,10 @@ private:
         }
         w_ << "\t\t}\n";
 
-        // Scale keys only for a track that starts scaled and changes scale later on.
+        // Scale keys whenever any frame is scaled: a track that starts at (1, 1, 1) and scales
+        // later must still play scaled.
         bool scaled = false;
-        if (!track.empty() && !(track[0].scale == CVector(1, 1, 1)))
-            for (size_t j = 1; j < track.size() && !scaled; ++j) scaled = !(track[j].scale == track[0].scale);
+        for (size_t j = 0; j < track.size() && !scaled; ++j) scaled = !(track[j].scale == CVector(1, 1, 1));
         if (scaled) {
             keyHeader("1");
             for (size_t j = 0; j < track.size(); ++j) {
@@ -296,55 +307,87 @@ private:
             w_ << "; 3; ";
             w_.Fixed(p.x * s_).Text(", ").Fixed(p.y * s_).Text(", ").Fixed(-(p.z * s_)).Text(";;,\n");
         }
-        w_ << "\t\t}\n\t\t{ " << m.name << " }\n\t}\n";
+        w_ << "\t\t}\n\t\t{ " << Name(m) << " }\n\t}\n";
     }
 
     CQuorvane& scene_;
     TextWriter& w_;
     int keyType_, textureQuality_, useUV_, speed_;
     float s_;
+    const XNames& names_;
 };
 
-// What a .x reader cannot take back: its names end at a blank or at any of { } ; , (also when
-// that byte is the second half of a double-byte character, as in some CP932 names), and its
-// strings end at the next double quote, with no escape for either. Such a name is refused
-// before anything is written, so no file comes out that no reader could take apart.
-bool NameBreaksX(std::string_view name) {
-    if (name.empty()) return true;
-    for (const char c : name)
-        switch (c) {
-            case ' ': case '\t': case '\r': case '\n': case '\v': case '\f':
-            case '{': case '}': case ';': case ',': case '"':
-                return true;
-            default: break;
+}  // namespace
+
+// A .x reader's names end at a blank, a control character or any of { } ; , " (also when that
+// byte is the second half of a double-byte character, as in some CP932 names), and a '#' or
+// "//" where a name starts begins a comment. Every such character (the whole double-byte
+// character) becomes '_', as does a lead byte ending the name; an empty name becomes "_".
+std::string XNameStandIn(std::string_view name) {
+    auto breaks = [](unsigned char c) {
+        return c <= ' ' || c == 0x7F || c == '{' || c == '}' || c == ';' || c == ',' || c == '"';
+    };
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsLeadByte(c) && i + 1 < name.size()) {
+            const unsigned char t = static_cast<unsigned char>(name[i + 1]);
+            if (breaks(t)) {
+                out += '_';
+            } else {
+                out += name[i];
+                out += name[i + 1];
+            }
+            ++i;
+        } else if (IsLeadByte(c)) {
+            out += '_';  // a lead byte at the end would take the blank after the name
+        } else {
+            out += breaks(c) ? '_' : name[i];
         }
-    return false;
+    }
+    if (out.empty()) out = "_";
+    if (out[0] == '#') out[0] = '_';
+    if (out.compare(0, 2, "//") == 0) out[0] = '_';
+    return out;
 }
 
-bool Refuse(const std::string& what, const std::string& name, const char* why) {
-    SetExportError(what + " \"" + ToUtf8(name) + "\" " + why);
-    return true;
+namespace {
+
+// A texture file name in a .x string, which ends at the next double quote and has no escape.
+std::string XStringStandIn(std::string_view name) {
+    std::string out(name);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size() && out[i + 1] != '"') {
+            ++i;
+            continue;
+        }
+        if (out[i] == '"' || out[i] == '\r' || out[i] == '\n' || out[i] == '\0') out[i] = '_';
+    }
+    return out;
 }
 
-bool RefuseUnwritableNames(const CQuorvane& scene, int keyType) {
-    constexpr const char* kName = "cannot be a .x frame name (it is empty or holds a blank, a double quote or one of { } ; ,)";
-    for (const CModel& m : scene.models)
-        if (NameBreaksX(m.name)) return Refuse("the model name", m.name, kName);
-    if (keyType == 0)
-        for (const std::string& a : scene.animationNames)
-            if (!a.empty() && NameBreaksX(a)) return Refuse("the animation name", a, kName);
+XNames MakeXNames(const CQuorvane& scene, int keyType) {
+    XNames n;
+    std::vector<std::string> renamed, models, textures;
+    for (const CModel& m : scene.models) models.push_back(m.name);
+    n.models = StandInNames(models, XNameStandIn, "model", renamed);
+    if (keyType == 0) {
+        // An animation set may go without a name.
+        n.animations = StandInNames(
+            scene.animationNames, [](std::string_view a) { return a.empty() ? std::string() : XNameStandIn(a); },
+            "animation", renamed);
+    } else {
+        n.animations = scene.animationNames;
+    }
     // Only the textures of materials some face uses get written.
-    std::vector<const CMaterial*> quoted;
-    for (const CMaterial& mat : scene.materials)
-        if (HasDoubleQuote(mat.texture)) quoted.push_back(&mat);
-    if (quoted.empty()) return false;
+    std::unordered_set<int> used;
     for (const CModel& m : scene.models)
-        for (const CFace& f : m.faces)
-            for (const CMaterial* mat : quoted)
-                if (f.material == mat->id)
-                    return Refuse("the texture file name", mat->texture,
-                                  ("of material \"" + ToUtf8(mat->name) + "\" holds a double quote, which a .x string cannot carry").c_str());
-    return false;
+        for (const CFace& f : m.faces) used.insert(f.material);
+    for (const CMaterial& mat : scene.materials) textures.push_back(used.count(mat.id) ? mat.texture : std::string());
+    n.textures = StandInNames(textures, XStringStandIn, "texture file", renamed, false);
+    ReportStandIns(".x", renamed);
+    return n;
 }
 
 }  // namespace
@@ -352,9 +395,9 @@ bool RefuseUnwritableNames(const CQuorvane& scene, int keyType) {
 bool ExportX(CQuorvane& scene, const std::string& path, int keyType, int textureQuality, int useUV, int speed,
              float scaleFactor) {
     for (CModel& m : scene.models) UpdateVertexNormals(m);
-    if (RefuseUnwritableNames(scene, keyType)) return false;
+    const XNames names = MakeXNames(scene, keyType);
     TextWriter out;
     if (!out.Open(path)) return false;
-    XWriter(scene, out, keyType, textureQuality, useUV, speed, scaleFactor).Write();
+    XWriter(scene, out, keyType, textureQuality, useUV, speed, scaleFactor, names).Write();
     return out.Close();
 }

@@ -60,6 +60,7 @@ bool ExportWriterAvailable(int typeIndex) { return FindExportFormat(typeIndex) !
 ExportStatus CallExportWriter(CQuorvane& scene, int typeIndex, const std::string& path, const ExportOptions& o) {
     if (!ExportWriterAvailable(typeIndex)) return ExportStatus::kNotAvailable;
     SetExportError("");
+    SetExportWarning("");
     bool ok = false;
     switch (typeIndex) {
         case 2: ok = ExportMqa(scene, path, o.useUV, o.scaleFactor); break;

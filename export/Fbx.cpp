@@ -1,9 +1,9 @@
 // FBX 7.1 ASCII (.fbx): one mesh geometry and one model per scene model, the material list as
-// Phong materials, a texture object per textured material, and the scaffolding of one
-// animation stack and layer with constant translation, rotation and scaling curve nodes per
-// model. No curves are written: the meshes come out in their stored pose. Most of the file is
-// fixed text; the property tables below are laid out as the format's reference exporter lays
-// them out, row by row.
+// Phong materials, a texture object with its video clip per textured material, names in UTF-8
+// (as the format's strings are), and the scaffolding of one animation stack and layer with
+// constant translation, rotation and scaling curve nodes per model. No curves are written: the
+// meshes come out in their stored pose. Most of the file is fixed text; the property tables
+// below are laid out as the format's reference exporter lays them out, row by row.
 #include <cmath>
 #include <span>
 #include <string>
@@ -13,6 +13,7 @@
 #include "export/Common.h"
 #include "export/Writers.h"
 #include "scene/Scene.h"
+#include "scene/Text.h"
 
 namespace {
 
@@ -42,6 +43,23 @@ long long CurveNodeId(const CModel& m, int c) { return m.id + 240000000LL + 1000
 long long CurveId(const CModel& m, int c, int axis) { return m.id + 270000000LL + 3000000LL * c + 1000000LL * axis; }
 long long MaterialId(const CMaterial& m) { return m.id + 280000000LL; }
 long long TextureId(const CMaterial& m) { return m.id + 290000000LL; }
+long long VideoId(const CMaterial& m) { return m.id + 300000000LL; }
+
+// The format's strings are UTF-8 and end at the next double quote; readers take "&quot;" for a
+// quote inside one, as the format's own writer puts it.
+std::string Quoted(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+// A name as stored (CP932) for a string of the file.
+std::string NameText(std::string_view cp932) { return Quoted(ToUtf8(cp932)); }
 
 constexpr Prop kSceneInfoProps[] = {
     {3, "DocumentUrl", "KString", "Url", "", ", \"%s\""},
@@ -250,6 +268,9 @@ constexpr Prop kTextureProps[] = {
     {3, "UseMaterial", "bool", "", "", ",1"},
     {3, "UVSet", "KString", "", "", ", \"UV Texture\""},
 };
+constexpr Prop kVideoProps[] = {
+    {3, "Path", "KString", "XRefUrl", "", ", \"%s\""},
+};
 constexpr Prop kCurveNodeProps[] = {
     {3, "d", "Compound", "", "", ""},
     {3, "d|X", "Number", "", "A+", ",0"},
@@ -285,6 +306,36 @@ void WriteProps(TextWriter& w, std::span<const Prop> props, std::string_view tex
     }
 }
 
+// An array property as the format's own writer lays it out: the count line at its depth, the
+// values on one "a:" line a level deeper, commas only between values (a reader that meets a
+// trailing comma expects another value), and the closing brace back at the property's depth.
+void ArrayOpen(TextWriter& w, int tabs, const char* name, long long count) {
+    for (int t = 0; t < tabs; ++t) w << "\t";
+    w << name << ": *";
+    w.Int(count) << " {\n";
+    for (int t = 0; t <= tabs; ++t) w << "\t";
+    w << "a: ";
+}
+void ArrayClose(TextWriter& w, int tabs) {
+    w << "\n";
+    for (int t = 0; t < tabs; ++t) w << "\t";
+    w << "}\n";
+}
+// Puts the comma before every value but the first.
+class ArrayList {
+public:
+    explicit ArrayList(TextWriter& w) : w_(&w) {}
+    TextWriter& Next() {
+        if (any_) *w_ << ",";
+        any_ = true;
+        return *w_;
+    }
+
+private:
+    TextWriter* w_;
+    bool any_ = false;
+};
+
 // Faces that take part in the mesh: triangles and quadrilaterals.
 bool InMesh(const CFace& f) { return f.indices.size() == 3 || f.indices.size() == 4; }
 
@@ -298,37 +349,34 @@ void WriteGeometry(TextWriter& w, const CModel& model, const std::vector<CMateri
     w << "\tGeometry: ";
     w.Int(GeometryId(model)) << ", \"Geometry::\", \"Mesh\" {\n";
 
-    w << "\t\tVertices: *";
-    w.Int(3 * static_cast<long long>(model.vertices.size())) << " {\n"
-                                                             << "a: ";
+    ArrayOpen(w, 2, "Vertices", 3 * static_cast<long long>(model.vertices.size()));
+    ArrayList list(w);
     for (const CVector& v : model.vertices) {
-        w.Fixed(v.x) << ",";
-        w.Fixed(v.y) << ",";
-        w.Fixed(v.z) << ",";
+        list.Next().Fixed(v.x);
+        list.Next().Fixed(v.y);
+        list.Next().Fixed(v.z);
     }
-    w << "\n}\n";
+    ArrayClose(w, 2);
 
     // Corners in reverse order, the last one written as its bitwise complement.
-    w << "\t\tPolygonVertexIndex: *";
-    w.Int(C) << " {\n"
-             << "a: ";
+    ArrayOpen(w, 2, "PolygonVertexIndex", C);
+    list = ArrayList(w);
     for (const CFace& f : model.faces) {
         if (!InMesh(f)) continue;
         const size_t n = f.indices.size();
-        for (size_t k = n; k-- > 1;) w.Int(f.indices[k]) << ",";
-        w.Int(-static_cast<long long>(f.indices[0]) - 1) << ",";
+        for (size_t k = n; k-- > 1;) list.Next().Int(f.indices[k]);
+        list.Next().Int(-static_cast<long long>(f.indices[0]) - 1);
     }
-    w << "\n} \n";
+    ArrayClose(w, 2);
 
     w << "\t\tGeometryVersion: 124\n"
       << "\t\tLayerElementNormal: 0 {\n"
       << "\t\t\tVersion: 101\n"
       << "\t\t\tName: \"\"\n"
       << "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
-      << "\t\t\tReferenceInformationType: \"Direct\"\n"
-      << "\t\t\tNormals: *";
-    w.Int(3 * C) << " {\n"
-                 << "a: ";
+      << "\t\t\tReferenceInformationType: \"Direct\"\n";
+    ArrayOpen(w, 3, "Normals", 3 * C);
+    list = ArrayList(w);
     for (const CFace& f : model.faces) {
         if (!InMesh(f)) continue;
         for (size_t k = f.indices.size(); k-- > 0;) {
@@ -336,61 +384,58 @@ void WriteGeometry(TextWriter& w, const CModel& model, const std::vector<CMateri
             const CVector n = k < f.corners.size() ? f.corners[k].normal : CVector();
             const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
             if (len != 0.0f) {
-                w.Fixed(n.x / len) << ",";
-                w.Fixed(n.y / len) << ",";
-                w.Fixed(-n.z / len) << ",";
+                list.Next().Fixed(n.x / len);
+                list.Next().Fixed(n.y / len);
+                list.Next().Fixed(-n.z / len);
             } else {
-                w.Fixed(0.0f) << ",";
-                w.Fixed(1.0f) << ",";
-                w.Fixed(-0.0f) << ",";
+                list.Next().Fixed(0.0f);
+                list.Next().Fixed(1.0f);
+                list.Next().Fixed(-0.0f);
             }
         }
     }
-    w << "\n}\n"
-      << "\t\t}\n";
+    ArrayClose(w, 3);
+    w << "\t\t}\n";
 
     if (X != 0) {
         w << "\t\tLayerElementUV: 0 {\n"
           << "\t\t\tVersion: 101\n"
           << "\t\t\tName: \"UV Texture\"\n"
           << "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
-          << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
-          << "\t\t\tUV: *";
-        w.Int(2 * C) << " {\n"
-                     << "a: ";
+          << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
+        ArrayOpen(w, 3, "UV", 2 * C);
+        list = ArrayList(w);
         for (const CFace& f : model.faces) {
             if (!InMesh(f)) continue;
             for (size_t k = f.indices.size(); k-- > 0;) {
                 if (k < f.uvs.size()) {
-                    w.Fixed(f.uvs[k].u) << ",";
-                    w.Fixed(1.0f - f.uvs[k].v) << ",";
+                    list.Next().Fixed(f.uvs[k].u);
+                    list.Next().Fixed(1.0f - f.uvs[k].v);
                 } else {
-                    w.Fixed(0.0f) << ",";
-                    w.Fixed(1.0f) << ",";
+                    list.Next().Fixed(0.0f);
+                    list.Next().Fixed(1.0f);
                 }
             }
         }
-        w << "\n}\n"
-          << "\t\t\tUVIndex: *";
-        w.Int(C) << " {\n"
-                 << "a: ";
-        for (long long i = 0; i < C; ++i) w.Int(i) << ",";
-        w << "\n}\n"
-          << "\t\t}\n";
+        ArrayClose(w, 3);
+        ArrayOpen(w, 3, "UVIndex", C);
+        list = ArrayList(w);
+        for (long long i = 0; i < C; ++i) list.Next().Int(i);
+        ArrayClose(w, 3);
+        w << "\t\t}\n";
     }
 
     w << "\t\tLayerElementMaterial: 0 {\n"
       << "\t\t\tVersion: 101\n"
       << "\t\t\tName: \"\"\n"
       << "\t\t\tMappingInformationType: \"ByPolygon\"\n"
-      << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
-      << "\t\t\tMaterials: *";
-    w.Int(F) << " {\n"
-             << "a: ";
+      << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
+    ArrayOpen(w, 3, "Materials", F);
+    list = ArrayList(w);
     for (const CFace& f : model.faces)
-        if (InMesh(f)) w.Int(f.material) << ",";
-    w << "\n}\n"
-      << "\t\t}\n";
+        if (InMesh(f)) list.Next().Int(f.material);
+    ArrayClose(w, 3);
+    w << "\t\t}\n";
 
     if (X != 0) {
         // Each material's place among the textured ones, -1 for the others.
@@ -404,17 +449,16 @@ void WriteGeometry(TextWriter& w, const CModel& model, const std::vector<CMateri
           << "\t\t\tMappingInformationType: \"ByPolygon\"\n"
           << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
           << "\t\t\tBlendMode: \"Translucent\"\n"
-          << "\t\t\tTextureAlpha: 1\n"
-          << "\t\t\tTextureId: *";
-        w.Int(F) << " {\n"
-                 << "a: ";
+          << "\t\t\tTextureAlpha: 1\n";
+        ArrayOpen(w, 3, "TextureId", F);
+        list = ArrayList(w);
         for (const CFace& f : model.faces) {
             if (!InMesh(f)) continue;
             const bool known = f.material >= 0 && static_cast<size_t>(f.material) < materials.size();
-            w.Int(known ? textureIndex[f.material] : -1) << ",";
+            list.Next().Int(known ? textureIndex[f.material] : -1);
         }
-        w << "\n}\n"
-          << "\t\t}\n";
+        ArrayClose(w, 3);
+        w << "\t\t}\n";
     }
 
     w << "\t\tLayer: 0 {\n"
@@ -495,6 +539,7 @@ void WriteDefinitions(TextWriter& w, long long N, long long M, long long X) {
     WriteObjectType(w, "AnimationLayer", 1, "KFbxAnimLayer", kAnimLayerTemplate);
     WriteObjectType(w, "Material", M + 1, "KFbxSurfacePhong", kMaterialTemplate);
     if (X != 0) WriteObjectType(w, "Texture", 1, "KFbxTexture", kTextureTemplate);
+    if (X != 0) WriteObjectType(w, "Video", X);
     WriteObjectType(w, "AnimationCurveNode", 3 * N);
     WriteObjectType(w, "AnimationCurve", 9 * N);
     WriteObjectType(w, "Model", N, "KFbxNode", kModelTemplate);
@@ -553,7 +598,7 @@ bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV
       << "\t\t\tComment: \"Velqo Scene export\"\n"
       << "\t\t}\n"
       << "\t\tProperties70:  {\n";
-    WriteProps(w, kSceneInfoProps, path);
+    WriteProps(w, kSceneInfoProps, Quoted(path));
     w << "\t\t}\n"
       << "\t}\n"
       << "}\n";
@@ -592,7 +637,7 @@ bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV
     // The bind pose, with its one id, follows every model.
     for (const CModel& model : scene.models) {
         w << "\tModel: ";
-        w.Int(ModelId(model)) << ", \"Model::" << model.name << "\", \"Mesh\" {\n"
+        w.Int(ModelId(model)) << ", \"Model::" << NameText(model.name) << "\", \"Mesh\" {\n"
                               << "\t\tVersion: 232\n"
                               << "\t\tProperties70:  {\n";
         WriteProps(w, kModelProps);
@@ -622,7 +667,7 @@ bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV
 
     for (const CMaterial& m : materials) {
         w << "\tMaterial: ";
-        w.Int(MaterialId(m)) << ", \"Material::" << m.name << "\", \"\" {\n"
+        w.Int(MaterialId(m)) << ", \"Material::" << NameText(m.name) << "\", \"\" {\n"
                              << "\t\tVersion: 102\n"
                              << "\t\tShadingModel: \"phong\"\n"
                              << "\t\tMultiLayer: 0\n"
@@ -633,23 +678,37 @@ bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV
           << "\t}\n";
     }
 
-    // Texture objects whatever useUV says; only the definition and the layers follow it.
+    // Texture objects whatever useUV says; only the definition and the layers follow it. Each
+    // texture takes its image from a video clip linked to it, which is where readers look for
+    // the file name.
     for (const CMaterial& m : materials) {
         if (m.texture.empty()) continue;
+        const std::string file = NameText(m.texture);
         w << "\tTexture: ";
-        w.Int(TextureId(m)) << ", \"" << m.texture << "\", \"\" {\n"
+        w.Int(TextureId(m)) << ", \"" << file << "\", \"\" {\n"
                             << "\t\tType: \"TextureVideoClip\"\n"
                             << "\t\tVersion: 202\n"
-                            << "\t\tTextureName: \"Texture::" << m.texture << "\"\n"
+                            << "\t\tTextureName: \"Texture::" << file << "\"\n"
                             << "\t\tProperties70:  {\n";
         WriteProps(w, kTextureProps);
         w << "\t\t}\n"
-          << "\t\tFileName: \"" << m.texture << "\"\n"
-          << "\t\tRelativeFilename: \"" << m.texture << "\"\n"
+          << "\t\tMedia: \"Video::" << file << "\"\n"
+          << "\t\tFileName: \"" << file << "\"\n"
+          << "\t\tRelativeFilename: \"" << file << "\"\n"
           << "\t\tModelUVTranslation: 0,0\n"
           << "\t\tModelUVScaling: 1,1\n"
           << "\t\tTexture_Alpha_Source: \"None\"\n"
           << "\t\tCropping: 0,0,0,0\n"
+          << "\t}\n";
+        w << "\tVideo: ";
+        w.Int(VideoId(m)) << ", \"Video::" << file << "\", \"Clip\" {\n"
+                          << "\t\tType: \"Clip\"\n"
+                          << "\t\tProperties70:  {\n";
+        WriteProps(w, kVideoProps, file);
+        w << "\t\t}\n"
+          << "\t\tUseMipMap: 0\n"
+          << "\t\tFilename: \"" << file << "\"\n"
+          << "\t\tRelativeFilename: \"" << file << "\"\n"
           << "\t}\n";
     }
 
@@ -679,6 +738,8 @@ bool ExportFbx(CQuorvane& scene, const std::string& path, int keyType, int useUV
       << ";------------------------------------------------------------------\n"
       << "Connections:  {\n";
     for (const CModel& model : scene.models) WriteConnections(w, model, materials);
+    for (const CMaterial& m : materials)
+        if (!m.texture.empty()) Connect(w, "OO", VideoId(m), TextureId(m));
     w << "}\n";
 
     w << ";Takes section\n"

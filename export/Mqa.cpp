@@ -30,12 +30,12 @@ void AnimationWorlds(CQuorvane& scene, size_t k, float s, std::vector<std::vecto
 }  // namespace
 
 bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor) {
-    if (RefuseUnquotableMetasequoiaNames(scene, scene.models.size())) return false;
+    const MetasequoiaNames names = MakeMetasequoiaNames(scene, scene.models.size(), ".mqa");
     TextWriter w;
     if (!w.Open(path)) return false;
     const float s = scaleFactor;
 
-    WriteMetasequoiaOpening(w, scene);
+    WriteMetasequoiaOpening(w, scene, names);
 
     // All animations' world matrices first: the walk needs every model's record at a frame,
     // and the file lists them model by model.
@@ -44,7 +44,7 @@ bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scale
 
     for (size_t mi = 0; mi < scene.models.size(); ++mi) {
         const CModel& m = scene.models[mi];
-        WriteMetasequoiaObjectOpening(w, m);
+        WriteMetasequoiaObjectOpening(w, m, names.models[mi]);
         w << "\tvertex ";
         w.Int(static_cast<long long>(m.vertices.size())) << " {\n";
         for (const CVector& v : m.vertices) {
@@ -59,7 +59,7 @@ bool ExportMqa(CQuorvane& scene, const std::string& path, int useUV, float scale
         }
         w << "\t}\n";
         for (size_t k = 0; k < scene.animationNames.size(); ++k) {
-            w << "\tanimation \"" << scene.animationNames[k] << "\" {\n";
+            w << "\tanimation \"" << names.animations[k] << "\" {\n";
             for (const Matrix4& W : worlds[k][mi]) {
                 w << "\t\t";
                 w.MatrixValues(W, " ");

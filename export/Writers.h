@@ -6,10 +6,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CQuorvane;
 
 // DirectX text (.x), type index 5.
+// A model or animation name as a .x frame or set name can hold it: every character that would
+// end the name (a blank, a control character, { } ; , " also as the second byte of a
+// double-byte character) as '_', a leading '#' or "//" (a comment) with '_' first. Writers make
+// it unique in the file; the export warning names each.
+std::string XNameStandIn(std::string_view name);
 bool ExportX(CQuorvane& scene, const std::string& path, int keyType, int textureQuality, int useUV, int speed,
              float scaleFactor);
 // COLLADA 1.4.1 (.dae), type index 4.

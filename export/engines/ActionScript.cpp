@@ -63,10 +63,11 @@ bool ExportActionScript(CQuorvane& scene, const std::string& path, int keyType, 
     const CMaterial* first = scene.materials.empty() ? nullptr : &scene.materials[0];
     std::string symbol;
     if (textured && flashTarget == 0) {
-        // The library symbol of the texture is a class named after the file.
-        symbol = PathTitle(first->texture) + "Tex";
-        if (!IsSourceIdentifier(symbol, SourceLanguage::kActionScript))
-            return RefuseIdentifier(symbol, SourceLanguage::kActionScript, "the texture's library symbol");
+        // The library symbol of the texture is a class named after the file; a file title
+        // that makes no class name gets a stand-in, which the warning names.
+        std::vector<std::string> renamed;
+        symbol = TextureClassNames({first->texture}, SourceLanguage::kActionScript, renamed)[0];
+        ReportStandIns("ActionScript", renamed);
     }
 
     TextWriter w;
@@ -76,7 +77,7 @@ bool ExportActionScript(CQuorvane& scene, const std::string& path, int keyType, 
     w << "\tpublic class " << title << " extends " << base << "\n\t{\n";
     if (flashTarget == 1 && textured) {
         w << "\t\t//テクスチャ画像\n";
-        w << "\t\t[Embed(source=\"" << SourceStringBody(PathFileName(first->texture), SourceLanguage::kActionScript)
+        w << "\t\t[Embed(source=\"" << SourceStringBody(StoredFileName(first->texture), SourceLanguage::kActionScript)
           << "\")]\n";
         w << "\t\tprivate static var TextureImg:Class;\n\n";
     }

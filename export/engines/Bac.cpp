@@ -206,14 +206,12 @@ void WriteMotion(TextWriter& w, CQuorvane& scene, const std::vector<int>& order,
 }  // namespace
 
 std::string MotionFilePath(const std::string& figurePath) {
-    // Forward over whole characters, so that the second byte of a double-byte character is
-    // never taken for a separator or a dot.
+    // The path is the system's (UTF-8), where no byte of a multi-byte character can be taken
+    // for a separator or a dot.
     size_t dot = std::string::npos;
     for (size_t i = 0; i < figurePath.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(figurePath[i]);
-        if (IsLeadByte(c) && i + 1 < figurePath.size()) {
-            ++i;
-        } else if (c == '/' || c == '\\') {
+        if (c == '/' || c == '\\') {
             dot = std::string::npos;
         } else if (c == '.') {
             dot = i;

@@ -521,9 +521,9 @@ bool WriteGltf(CQuorvane& scene, const std::string& path, const Options& o) {
             if (!o.binary) {
                 // Named after the texture, ".png" for a re-encoded one, and never the name of
                 // another file of this export.
-                std::string title = PathTitle(ToUtf8(PathFileName(scene.materials[m].texture)));
+                std::string title = PathTitle(ToUtf8(StoredFileName(scene.materials[m].texture)));
                 std::string ext = image.mime == "image/png" ? ".png" : ".jpg";
-                const std::string given = ToUtf8(PathFileName(scene.materials[m].texture));
+                const std::string given = ToUtf8(StoredFileName(scene.materials[m].texture));
                 const size_t dot = given.rfind('.');
                 if (dot != std::string::npos && image.mime == "image/jpeg") ext = given.substr(dot);
                 if (title.empty()) title = "texture";

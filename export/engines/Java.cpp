@@ -28,8 +28,9 @@ bool ExportJavaEngine(CQuorvane& scene, const std::string& path, int keyType, fl
     const size_t animations = scene.animationNames.size();
 
     w << "package com.quillon.models;\n\n" << engine.importLine;
-    w << "public class " << title << (bone ? " extends BoneModel3D\n" : " extends Model3D\n");
-    w << "{\n\tpublic " << title << "()\n\t{\n\t\tsuper();\n\n\t\taddVerteices();\n\t\taddIndices();\n\t\taddUVs();\n";
+    const std::string cls = SourceIdentifier(title, SourceLanguage::kJava);
+    w << "public class " << cls << (bone ? " extends BoneModel3D\n" : " extends Model3D\n");
+    w << "{\n\tpublic " << cls << "()\n\t{\n\t\tsuper();\n\n\t\taddVerteices();\n\t\taddIndices();\n\t\taddUVs();\n";
     if (bone && !scene.models.empty())
         for (size_t a = 0; a < animations; ++a) {
             w << "\t\taddA3();\n";

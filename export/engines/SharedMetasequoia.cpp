@@ -10,26 +10,47 @@
 
 namespace {
 
-bool Refuse(const std::string& what, const std::string& name) {
-    SetExportError("the " + what + " \"" + ToUtf8(name) + "\" holds a double quote, which a Metasequoia file cannot carry");
-    return true;
+bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+std::string MetasequoiaStandIn(std::string_view name) {
+    auto breaks = [](unsigned char c) { return c == '"' || c == '\r' || c == '\n' || c == '\0'; };
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsLeadByte(c)) {
+            if (i + 1 < name.size() && IsTrailByte(static_cast<unsigned char>(name[i + 1]))) {
+                out += name[i];
+                out += name[++i];
+            } else {
+                out += '_';  // the byte after it (if any) is looked at on its own
+            }
+        } else {
+            out += breaks(c) ? '_' : name[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-bool RefuseUnquotableMetasequoiaNames(const CQuorvane& scene, size_t namedModels) {
+MetasequoiaNames MakeMetasequoiaNames(const CQuorvane& scene, size_t namedModels, std::string_view format) {
+    MetasequoiaNames n;
+    std::vector<std::string> renamed, materials, textures, models;
     for (const CMaterial& mat : scene.materials) {
-        if (HasDoubleQuote(mat.name)) return Refuse("material name", mat.name);
-        if (HasDoubleQuote(PathFileName(mat.texture))) return Refuse("texture file name", mat.texture);
+        materials.push_back(mat.name);
+        textures.push_back(StoredFileName(mat.texture));
     }
-    for (size_t m = 0; m < namedModels && m < scene.models.size(); ++m)
-        if (HasDoubleQuote(scene.models[m].name)) return Refuse("model name", scene.models[m].name);
-    for (const std::string& a : scene.animationNames)
-        if (HasDoubleQuote(a)) return Refuse("animation name", a);
-    return false;
+    for (size_t m = 0; m < namedModels && m < scene.models.size(); ++m) models.push_back(scene.models[m].name);
+    n.materials = StandInNames(materials, MetasequoiaStandIn, "material", renamed);
+    n.textures = StandInNames(textures, MetasequoiaStandIn, "texture file", renamed, false);
+    n.models = StandInNames(models, MetasequoiaStandIn, "model", renamed);
+    n.animations = StandInNames(scene.animationNames, MetasequoiaStandIn, "animation", renamed);
+    ReportStandIns(format, renamed);
+    return n;
 }
 
-void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene) {
+void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene, const MetasequoiaNames& names) {
     w << "Metasequoia Document\nFormat Text Ver 1.0\n\n"
          "Scene {\n"
          "\tpos 0.0000 0.0000 1500.0000\n"
@@ -42,19 +63,20 @@ void WriteMetasequoiaOpening(TextWriter& w, const CQuorvane& scene) {
          "}\n";
     w << "Material ";
     w.Int(static_cast<long long>(scene.materials.size())) << " {\n";
-    for (const CMaterial& mat : scene.materials) {
-        w << "\t\"" << mat.name << "\" shader(3) col(";
+    for (size_t j = 0; j < scene.materials.size(); ++j) {
+        const CMaterial& mat = scene.materials[j];
+        w << "\t\"" << names.materials[j] << "\" shader(3) col(";
         w.Fixed(mat.r).Text(" ").Fixed(mat.g).Text(" ").Fixed(mat.b).Text(" ").Fixed(mat.a).Text(") dif(");
         w.Fixed(mat.diffuse).Text(") amb(").Fixed(mat.ambient).Text(") emi(").Fixed(mat.emissive).Text(") spc(");
         w.Fixed(mat.specular).Text(") power(").Fixed(mat.power).Text(")");
-        if (!mat.texture.empty()) w << " tex(\"" << PathFileName(mat.texture) << "\")";
+        if (!mat.texture.empty()) w << " tex(\"" << names.textures[j] << "\")";
         w << "\n";
     }
     w << "}\n";
 }
 
-void WriteMetasequoiaObjectOpening(TextWriter& w, const CModel& model) {
-    w << "Object \"" << model.name << "\" {\n\tvisible 15\n\tlocking 1\n\tshading 1\n\tfacet ";
+void WriteMetasequoiaObjectOpening(TextWriter& w, const CModel& model, std::string_view name) {
+    w << "Object \"" << name << "\" {\n\tvisible 15\n\tlocking 1\n\tshading 1\n\tfacet ";
     w.Fixed(model.smoothAngle) << "\n\tcolor 0.898 0.498 0.698\n\tcolor_type 0\n";
 }
 

@@ -16,13 +16,15 @@ bool ExportStage3D(CQuorvane& scene, const std::string& path, int keyType, int /
     if (!IsSourceIdentifier(title, SourceLanguage::kActionScript))
         return RefuseIdentifier(title, SourceLanguage::kActionScript, "the file title");
     const bool flex = flashTarget != 0;
-    // Flash CS4 names each texture's library class after the texture file's title.
-    if (!flex)
-        for (const CMaterial& mat : scene.materials) {
-            const std::string cls = PathTitle(PathFileName(mat.texture)) + "Tex";
-            if (!IsSourceIdentifier(cls, SourceLanguage::kActionScript))
-                return RefuseIdentifier(cls, SourceLanguage::kActionScript, "the texture class");
-        }
+    // Flash CS4 names each texture's library class after the texture file's title; a title
+    // that makes no class name gets a stand-in, which the warning names.
+    std::vector<std::string> textureClasses;
+    if (!flex) {
+        std::vector<std::string> textures, renamed;
+        for (const CMaterial& mat : scene.materials) textures.push_back(mat.texture);
+        textureClasses = TextureClassNames(textures, SourceLanguage::kActionScript, renamed);
+        ReportStandIns("Stage3D", renamed);
+    }
 
     TextWriter w;
     if (!w.Open(path)) return false;
@@ -37,7 +39,7 @@ bool ExportStage3D(CQuorvane& scene, const std::string& path, int keyType, int /
     if (flex)
         for (long long i = 0; i < materials; ++i) {
             w << "\t\t[Embed(source=\""
-              << SourceStringBody(PathFileName(scene.materials[static_cast<size_t>(i)].texture), SourceLanguage::kActionScript)
+              << SourceStringBody(StoredFileName(scene.materials[static_cast<size_t>(i)].texture), SourceLanguage::kActionScript)
               << "\")]\n\t\tprivate static var TextureImg";
             w.Int(i) << ":Class;\n";
         }
@@ -107,7 +109,7 @@ bool ExportStage3D(CQuorvane& scene, const std::string& path, int keyType, int /
             // size to give: 0 by 0.
             const long long width = mat.image ? mat.image->width : 0;
             const long long height = mat.image ? mat.image->height : 0;
-            w << "\t\t\tinit(scene._context3D,new " << PathTitle(PathFileName(mat.texture)) << "Tex(";
+            w << "\t\t\tinit(scene._context3D,new " << textureClasses[static_cast<size_t>(i)] << "(";
             w.Int(width).Text(",").Int(height).Text("),").Int(i).Text(");\n");
         }
     }

@@ -21,16 +21,16 @@ struct FrameMatricesHeld {
 
 bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scaleFactor) {
     // The object takes the first model's name alone.
-    if (RefuseUnquotableMetasequoiaNames(scene, 1)) return false;
+    const MetasequoiaNames names = MakeMetasequoiaNames(scene, 1, ".trba");
     TextWriter w;
     if (!w.Open(path)) return false;
     const float s = scaleFactor;
 
-    WriteMetasequoiaOpening(w, scene);
+    WriteMetasequoiaOpening(w, scene, names);
 
     if (!scene.models.empty()) {
         const CModel& first = scene.models[0];
-        WriteMetasequoiaObjectOpening(w, first);
+        WriteMetasequoiaObjectOpening(w, first, names.models[0]);
 
         size_t vertices = 0, faces = 0;
         for (const CModel& m : scene.models) {
@@ -63,7 +63,7 @@ bool ExportTrba(CQuorvane& scene, const std::string& path, int useUV, float scal
             BuildFrameMatrices(scene, s);
             const FrameMatricesHeld held{scene};
             for (size_t a = 0; a < scene.animationNames.size(); ++a) {
-                w << "BoneAnimation \"" << scene.animationNames[a] << "\" {\n";
+                w << "BoneAnimation \"" << names.animations[a] << "\" {\n";
                 for (const CModel& m : scene.models) {
                     w << "\tbone {\n";
                     if (a < m.frameMatrices.size())

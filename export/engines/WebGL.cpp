@@ -127,15 +127,16 @@ bool ExportJavaScript(CQuorvane& scene, const std::string& path, int keyType, fl
     const std::string title = PathTitle(path);
     if (!IsSourceIdentifier(title, SourceLanguage::kJavaScript))
         return RefuseIdentifier(title, SourceLanguage::kJavaScript, "the file title");
+    const std::string cls = SourceIdentifier(title, SourceLanguage::kJavaScript);
     TextWriter w;
     if (!w.Open(path)) return false;
     const std::string in = d.indent;
     const bool bone = keyType == 0 || keyType == 1;
 
     if (d.webgpu)
-        w << "class " << title << " extends Model3D {\n  constructor() {\n    super();\n\n";
+        w << "class " << cls << " extends Model3D {\n  constructor() {\n    super();\n\n";
     else
-        w << "var " << title << " = function()\n{\n\tthis.init();\n\n";
+        w << "var " << cls << " = function()\n{\n\tthis.init();\n\n";
 
     for (const CMaterial& mat : scene.materials) {
         w << in << "this.setMaterial(";
@@ -143,7 +144,7 @@ bool ExportJavaScript(CQuorvane& scene, const std::string& path, int keyType, fl
         w.Fixed(mat.diffuse, 3).Text(",").Fixed(mat.ambient, 3).Text(",").Fixed(mat.emissive, 3).Text(",");
         w.Fixed(mat.specular, 3).Text(",").Fixed(mat.power, 2);
         if (!mat.texture.empty())
-            w << ",initTexture(\"" << SourceStringBody(PathFileName(mat.texture), SourceLanguage::kJavaScript) << "\")";
+            w << ",initTexture(\"" << SourceStringBody(StoredFileName(mat.texture), SourceLanguage::kJavaScript) << "\")";
         w << ");\n";
     }
     w << "\n";
@@ -210,7 +211,7 @@ bool ExportJavaScript(CQuorvane& scene, const std::string& path, int keyType, fl
     if (d.webgpu) {
         w << "  }\n}\n";
     } else {
-        w << "};\n" << title << (bone ? ".prototype = new BoneModel3D();\n" : ".prototype = new Model3D();\n");
+        w << "};\n" << cls << (bone ? ".prototype = new BoneModel3D();\n" : ".prototype = new Model3D();\n");
     }
     return w.Close();
 }

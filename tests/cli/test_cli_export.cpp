@@ -182,14 +182,15 @@ TEST(CliExport, FormatsOfTheNextStepAreNotYetAvailable) {
 
 TEST(CliExport, AFailedExportLeavesTheOldFileAndNoTemporaryFile) {
     TempDir dir;
-    const std::string project = LidProject(dir, "my lid");
-    const std::string out = dir.File("keep.x");
+    const std::string project = LidProject(dir);
+    // A file title that is no class name is refused before anything is written.
+    const std::string out = dir.File("keep-it.java");
     { std::ofstream(out) << "the previous export"; }
     const auto before = Names(dir.path);
-    RunResult r = Cli({"export", project, "-o", out, "--format", "x"});
+    RunResult r = Cli({"export", project, "-o", out, "--format", "java"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Failed to export to X file"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("\"my lid\" cannot be a .x frame name"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Failed to export Java file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"keep-it\" is not a valid Java class name"), std::string::npos) << r.err;
     EXPECT_EQ(Read(out), "the previous export");
     EXPECT_EQ(Names(dir.path), before);
 
@@ -197,6 +198,19 @@ TEST(CliExport, AFailedExportLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Failed to export to MQA file"), std::string::npos) << r.err;
     EXPECT_EQ(Names(dir.path), before);
+}
+
+// A name the format cannot hold is written as a stand-in: the export succeeds and one line on
+// standard error names every renamed name.
+TEST(CliExport, NamesAFormatCannotHoldAreWrittenAsStandInsWithOneWarning) {
+    TempDir dir;
+    const std::string project = LidProject(dir, "my lid");
+    const std::string out = dir.File("lid.x");
+    const RunResult r = Cli({"export", project, "-o", out, "--format", "x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Read(out).find("Frame my_lid"), std::string::npos);
+    EXPECT_NE(r.err.find("stand-ins: model \"my lid\" as \"my_lid\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("stand-ins"), r.err.rfind("stand-ins")) << "one warning: " << r.err;
 }
 
 TEST(CliExport, AModelFileIsLoadedAsInfoLoadsIt) {

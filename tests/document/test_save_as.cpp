@@ -263,6 +263,22 @@ TEST_F(Dispatch, TheTypeIndexPicksTheWriterWhateverTheExtension) {
     EXPECT_EQ(ReadFile(mqa).rfind("Metasequoia Document\r\n", 0), 0u);
 }
 
+// A name written as a stand-in is shown once after the file is written; the next export that
+// renames nothing shows nothing.
+TEST_F(Dispatch, StandInsAreShownOnceAfterTheWrite) {
+    CQuorvane s;
+    LidScene(s);
+    s.models[1].name = "my lid";
+    ExportHost host;
+    TempDir dir("dispatch");
+    ASSERT_EQ(ExportWithOptionsDialog(s, host, 5, (dir.path() / "a.x").string()), ExportStatus::kWritten);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].second.find("\"my lid\" as \"my_lid\""), std::string::npos) << host.messages[0].second;
+    s.models[1].name = "lid";
+    ASSERT_EQ(ExportWithOptionsDialog(s, host, 5, (dir.path() / "b.x").string()), ExportStatus::kWritten);
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
 TEST_F(Dispatch, TheWriterGetsTheDialogsFinalValues) {
     CQuorvane s;
     LidScene(s);

@@ -1,6 +1,7 @@
 // The Flash ActionScript writer: whole classes of a small scene against fixtures for both
 // builds, world matrices against the viewport's pose walk, the texture lines of each build,
-// names escaped inside string literals and class names the compiler would refuse.
+// names escaped inside string literals, class names the compiler would refuse and texture
+// symbols written as stand-ins.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -209,8 +210,10 @@ TEST(ActionScriptNames, TheEmbeddedTextureNameStaysInsideItsLiteral) {
         {"maps\\wood.bmp", "wood.bmp"},
         {"w\"); trace(\"x.bmp", "w\\\"); trace(\\\"x.bmp"},
         {"a\tb\nc.bmp", "a\\tb\\nc.bmp"},
-        // A double-byte name is written as it is held, its second byte 0x5C included.
-        {"\x83\x5C\x8E\x71.bmp", "\x83\x5C\x8E\x71.bmp"},
+        // A double-byte name (ソ子, the first ending in 0x5C) as \u escapes of its characters,
+        // so no raw byte sits next to an escape.
+        {"\x83\x5C\x8E\x71.bmp", "\\u30BD\\u5B50.bmp"},
+        {"\x95\x5C\"x.bmp", "\\u8868\\\"x.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texture);
@@ -236,9 +239,6 @@ TEST(ActionScriptNames, ClassNamesTheCompilerWouldRefuseAreRefusedBeforeAnyFile)
         {"\x8E\x71.as", 2, 0, "wood.bmp", "file title"},
         {"Model3D.as", 2, 0, "wood.bmp", "engine class"},
         {"RigidBody3D.as", 1, 0, "wood.bmp", "engine class"},
-        // The CS4 build names the texture's library symbol after the file.
-        {"Lid.as", 2, 0, "wood-1.bmp", "wood-1Tex"},
-        {"Lid.as", 2, 0, "tex\\3d.png", "3dTex"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -249,6 +249,29 @@ TEST(ActionScriptNames, ClassNamesTheCompilerWouldRefuseAreRefusedBeforeAnyFile)
         EXPECT_FALSE(ExportActionScript(s, (dir.path() / c.file).string(), c.keyType, 0, 1.0f, c.target));
         EXPECT_TRUE(fs::is_empty(dir.path()));
         EXPECT_NE(LastExportError().find(c.why), std::string::npos) << LastExportError();
+    }
+    // The CS4 build names the texture's library symbol after the file: a file title that makes
+    // no class name gets a stand-in and one warning; a Unicode one is a class name as it is.
+    struct Symbol {
+        const char* texture;
+        const char* symbol;
+        bool warned;
+    } symbols[] = {
+        {"wood-1.bmp", "wood_1Tex", true},
+        {"tex\\3d.png", "_3dTex", true},
+        {"\x96\xD8\x96\xDA.bmp", "\u6728\u76EETex", false},  // 木目.bmp
+    };
+    for (const Symbol& c : symbols) {
+        SCOPED_TRACE(c.texture);
+        CQuorvane s;
+        FlashLidScene(s);
+        s.materials[0].texture = c.texture;
+        TempDir dir("as");
+        SetExportWarning("");
+        const fs::path out = dir.path() / "Lid.as";
+        ASSERT_TRUE(ExportActionScript(s, out.string(), 2, 0, 1.0f, 0)) << LastExportError();
+        EXPECT_NE(ReadFile(out).find(std::string("init(new ") + c.symbol + "("), std::string::npos);
+        EXPECT_EQ(LastExportWarning().empty(), !c.warned) << LastExportWarning();
     }
     // What is refused as a class name is fine where it is not one.
     CQuorvane s;

@@ -115,9 +115,10 @@ TEST(BacRules, TheMotionFileReplacesTheExtensionOfTheLastComponentOnly) {
         {"robot.v2.bac", "robot.v2.tra"},
         {"robot", "robot.tra"},
         {"dir/.bac", "dir/.tra"},
-        // The second byte of a double-byte character (0x5C) is not a separator.
-        {"D:\\\x83\x5C.x\\robot", "D:\\\x83\x5C.x\\robot.tra"},
-        {"\x83\x5C.bac", "\x83\x5C.tra"},
+        // Paths are UTF-8: the last bytes of ボ and フ (0x9C, 0x95) start nothing.
+        {"out/\u30ED\u30DC.bac", "out/\u30ED\u30DC.tra"},
+        {"out/\u30D5.d/robot", "out/\u30D5.d/robot.tra"},
+        {"\u30D5.bac", "\u30D5.tra"},
     };
     for (const Case& c : cases) EXPECT_EQ(MotionFilePath(c.figure), c.motion) << c.figure;
 }

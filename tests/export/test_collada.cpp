@@ -163,15 +163,18 @@ TEST(ColladaNames, NcNameClassesOfXml10FourthEdition) {
     for (const char* ok : {"a", "_a", "a-b.c_d9", "腕", "ひらがな", "カタカナー", "右手2", "Ωμέγα", "Жук", "〇"})
         EXPECT_TRUE(IsXmlNcName(ok)) << ok;
     for (const char* bad : {"", "1a", "-a", ".a", "a:b", "a b", "a(b)", "a[0]", "▼腕", "ＡＢ", "・", "ｱｲ", "ー",
-                            "a<b", "a&b", "a\"b", "\xff", "a\xe8\x85", "①"})
+                            "a<b", "a&b", "a\"b", "\xff", "a\xe8\x85", "①", "a\x1b", "\x01"})
         EXPECT_FALSE(IsXmlNcName(bad)) << bad;
 }
 
 TEST(ColladaNames, StandInsKeepWhatMayStay) {
     const std::pair<const char*, const char*> cases[] = {
-        {"arm", "arm"},     {"▼腕", "_腕"},       {"ＡＢ", "__"},    {"a:b", "a_b"}, {"1st", "_1st"},
+        {"arm", "arm"},     {"▼腕", "_腕"},       {"a:b", "a_b"}, {"1st", "_1st"},
         {"-x", "_-x"},      {"", "_"},           {"a\xff" "b", "a_b"}, {"a<b&c\"d", "a_b_c_d"},
-        {"ー", "_ー"},      {"目(左)", "目_左_"},
+        {"ー", "_ー"},      {"目(左)", "目_左_"}, {"esc\x1b", "esc_"},
+        // Full-width Latin letters and digits and half-width kana keep their letters through
+        // their compatibility forms.
+        {"ＡＢ", "AB"},     {"目（２）", "目_2_"}, {"ｱｲ", "アイ"}, {"１号", "_1号"}, {"ＡＢ\xff", "AB_"},
     };
     for (const auto& [in, want] : cases) {
         EXPECT_EQ(XmlNcNameStandIn(in), want) << in;
@@ -215,12 +218,19 @@ TEST_F(Collada, AnimationsLieEndToEndAtThirtyFramesASecond) {
     EXPECT_EQ(times.substr(0, 18), "0.000000 0.033333 ");
     EXPECT_EQ(times.substr(times.size() - 18), "1.600000 1.633333 ");
     EXPECT_EQ(std::count(times.begin(), times.end(), ' '), 50);
-    EXPECT_NE(doc.find("<animation_clip id=\"first-AnimationClip\" start=\"0.000000\" end=\"0.966667\">\r\n"
-                       "\t\t\t<instance_animation url=\"#Animation_Animation\"/>"),
-              std::string::npos);
-    EXPECT_NE(doc.find("<animation_clip id=\"second-AnimationClip\" start=\"1.000000\" end=\"1.633333\">\r\n"
-                       "\t\t\t<instance_animation url=\"#Animation_Animation\"/>"),
-              std::string::npos);
+    // Every clip instantiates every channel, each a leaf animation with its own id.
+    for (const char* clip : {"<animation_clip id=\"first-AnimationClip\" start=\"0.000000\" end=\"0.966667\">\r\n",
+                             "<animation_clip id=\"second-AnimationClip\" start=\"1.000000\" end=\"1.633333\">\r\n"}) {
+        SCOPED_TRACE(clip);
+        const std::string body = Between(doc, clip, "</animation_clip>");
+        for (const char* ch : {"Translate", "RotX.ANGLE", "RotY.ANGLE", "RotZ.ANGLE", "Scale"}) {
+            const std::string id = std::string("Animation_box-node_") + ch;
+            EXPECT_NE(body.find("<instance_animation url=\"#" + id + "\"/>"), std::string::npos) << id;
+            EXPECT_NE(doc.find("\t\t<animation id=\"" + id + "\">\r\n\t\t\t<source "), std::string::npos) << id;
+        }
+        EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 5);
+    }
+    EXPECT_EQ(doc.find("<animation>"), std::string::npos) << "no animation without an id";
 }
 
 TEST_F(Collada, ScaleChannelHoldsTheRatioWhateverTheFactor) {
@@ -459,5 +469,42 @@ TEST_F(Collada, HandMadeFigureValidatesAndReadsBack) {
                 EXPECT_EQ(info.faces, 36);
             }
         }
+    }
+}
+
+// Characters XML cannot hold (ESC, NUL, bytes that are no UTF-8) and texture names the
+// schema's anyURI refuses as they are: every document stays well-formed, the schema's forms stay valid, and the texture keeps
+// naming its file (percent-encoded).
+TEST_F(Collada, ControlCharactersAndOddFileNamesKeepTheDocumentValid) {
+    const Tools tools;
+    TempDir dir("collada-odd");
+    CQuorvane scene;
+    HandMadeScene(scene);
+    scene.models[0].name = std::string("bo\x1b" "dy\0x", 7);
+    scene.models[1].name = "a\r\nb";
+    scene.animationNames[0] = std::string("w\0alk", 5);
+    scene.materials = {MakeMaterial("skin", 0, "tex\\100%.png"), MakeMaterial("odd", 1, "]]>#?.png")};
+    scene.models[2].faces[0].material = 1;
+    std::vector<fs::path> strict;
+    for (const int keyType : {0, 1, 2}) {
+        SCOPED_TRACE(keyType);
+        // A file title that is no UTF-8 (a CP932 file name) names the visual scene too.
+        const fs::path out = dir.path() / ("odd\x83_k" + std::to_string(keyType) + ".dae");
+        ASSERT_TRUE(ExportCollada(scene, out.string(), keyType, 0, 1, 1.0f)) << LastExportError();
+        const std::string doc = ReadFile(out);
+        EXPECT_EQ(doc.find('\x1b'), std::string::npos);
+        EXPECT_EQ(doc.find('\0'), std::string::npos);
+        EXPECT_NE(doc.find("<init_from>100%25.png</init_from>"), std::string::npos);
+        EXPECT_NE(doc.find("<init_from>%5D%5D%3E%23%3F.png</init_from>"), std::string::npos);
+        if (!tools.xmllint.empty()) {
+            const CommandResult r = writer_test::Run(ShellQuote(tools.xmllint) + " --noout " + ShellQuote(out.string()));
+            EXPECT_EQ(r.status, 0) << r.output;
+        }
+        if (keyType != 1) strict.push_back(out);
+    }
+    if (!tools.xmllint.empty()) ExpectSchemaValid(tools, strict);
+    if (!tools.assimp.empty()) {
+        const AssimpInfo info = ReadAssimpInfo(tools.assimp, strict[0]);
+        EXPECT_TRUE(info.ok) << info.raw.substr(0, 1500);
     }
 }

@@ -3,6 +3,7 @@
 // rotation matrix, the world-matrix walk and the quad split.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -214,12 +215,14 @@ TEST(TextWriterFile, AFolderThatDoesNotExistFailsWithAReason) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
+// Paths as the system gives them (UTF-8) and file names stored in the scene (CP932): each is
+// split by its own encoding.
 TEST(PathParts, FileNameAndTitle) {
     struct Case {
         const char* path;
         const char* name;
         const char* title;
-    } cases[] = {
+    } common[] = {
         {"", "", ""},
         {"model.x", "model.x", "model"},
         {"/tmp/out/model.x", "model.x", "model"},
@@ -230,15 +233,59 @@ TEST(PathParts, FileNameAndTitle) {
         {"folder\\", "", ""},
         {"/tmp/.hidden", ".hidden", ""},
         {"noext.", "noext.", "noext"},
-        // 0x95 0x5C is one double-byte character whose second byte is a backslash.
-        {"dir\\\x95\x5C.bmp", "\x95\x5C.bmp", "\x95\x5C"},
-        {"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"},
-    };
-    for (const Case& c : cases) {
+    },
+      utf8[] = {
+          // ボ and フ end in bytes a CP932 scan takes for lead bytes.
+          {"out/\u30ED\u30DC.dae", "\u30ED\u30DC.dae", "\u30ED\u30DC"},
+          {"out/\u30D5/Robot.java", "Robot.java", "Robot"},
+          {"out/\u30ED\u30DC.bac", "\u30ED\u30DC.bac", "\u30ED\u30DC"},
+      },
+      cp932[] = {
+          // 0x95 0x5C is one double-byte character whose second byte is a backslash.
+          {"dir\\\x95\x5C.bmp", "\x95\x5C.bmp", "\x95\x5C"},
+          {"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"},
+      };
+    for (const Case& c : common) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(PathFileName(c.path), c.name);
+        EXPECT_EQ(PathTitle(c.path), c.title);
+        EXPECT_EQ(StoredFileName(c.path), c.name);
+        EXPECT_EQ(StoredTitle(c.path), c.title);
+    }
+    for (const Case& c : utf8) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(PathFileName(c.path), c.name);
         EXPECT_EQ(PathTitle(c.path), c.title);
     }
+    for (const Case& c : cp932) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(StoredFileName(c.path), c.name);
+        EXPECT_EQ(StoredTitle(c.path), c.title);
+    }
+}
+
+// Stand-ins: a name that needs none keeps its place, a fixed one never takes a kept name and
+// stays unique, and each renamed name is listed once.
+TEST(StandIns, FixedNamesAreUniqueAndListed) {
+    const auto fix = [](std::string_view s) {
+        std::string out(s);
+        std::replace(out.begin(), out.end(), '!', '_');
+        return out;
+    };
+    std::vector<std::string> renamed;
+    const std::vector<std::string> got = StandInNames({"a!", "a_", "a!", "b"}, fix, "model", renamed);
+    EXPECT_EQ(got, (std::vector<std::string>{"a__2", "a_", "a__3", "b"}));
+    EXPECT_EQ(renamed.size(), 2u);
+    renamed.clear();
+    const std::vector<std::string> files = StandInNames({"x!.png", "x!.png", "y.png"}, fix, "texture", renamed, false);
+    EXPECT_EQ(files, (std::vector<std::string>{"x_.png", "x_.png", "y.png"}));
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0], "texture \"x!.png\" as \"x_.png\"");
+    SetExportWarning("");
+    ReportStandIns(".x", {});
+    EXPECT_EQ(LastExportWarning(), "");
+    ReportStandIns(".x", renamed);
+    EXPECT_NE(LastExportWarning().find("x_.png"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // The DirectX .x writer: whole files of small scenes against fixtures, the rules that matter
-// one by one, the names it must refuse, and every sample plus an animated figure read back by
+// one by one, names written as stand-ins, and every sample plus an animated figure read back by
 // assimp where it is installed.
 #include <gtest/gtest.h>
 
@@ -102,16 +102,19 @@ TEST(DirectXRules, KeyTimesAreFrameTimesSpeedAndOnlyKeysAreWritten) {
     EXPECT_NE(lid.find("\t\t\t4500; 3; 0.000000, 2.000000, 1.000000;;,\n"), std::string::npos) << lid;
 }
 
-TEST(DirectXRules, ScaleKeysOnlyForATrackThatStartsScaledAndChanges) {
+// A scale key track whenever any frame is scaled: a model that starts at (1, 1, 1) and is scaled
+// later, or stays scaled throughout, must play scaled.
+TEST(DirectXRules, ScaleKeysWheneverAnyFrameIsScaled) {
     struct Case {
         const char* what;
         CVector first, later;
         bool written;
     } cases[] = {
         {"starts scaled, changes", {2, 2, 2}, {1, 1, 1}, true},
-        {"starts at 1, changes", {1, 1, 1}, {3, 3, 3}, false},
-        {"starts scaled, never changes", {2, 1, 1}, {2, 1, 1}, false},
+        {"starts at 1, changes", {1, 1, 1}, {3, 3, 3}, true},
+        {"starts scaled, never changes", {2, 1, 1}, {2, 1, 1}, true},
         {"one component differs from 1", {1, 1, 0.5f}, {1, 1, 1}, true},
+        {"never scaled", {1, 1, 1}, {1, 1, 1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,21 +208,27 @@ TEST(DirectXRules, NothingClosesEveryFrameAtOnceAndKeepsMeshesPivotRelative) {
 // ---------------------------------------------------------------------------------------------
 // Names the format cannot carry
 
-TEST(DirectXNames, NamesAReaderWouldSplitAreRefusedBeforeAnyFileExists) {
+// A name the format cannot hold is written as a stand-in, never into a broken file, and the
+// one warning names it.
+TEST(DirectXNames, NamesAReaderWouldSplitAreWrittenAsStandIns) {
     struct Case {
         const char* what;
         std::string model, animation, texture;
-        bool refused;
+        std::string frame, set, file;  // as written; "" for as given
     } cases[] = {
-        {"plain names", "lid", "Open", "tex\\wall.png", false},
-        {"double-byte name without a separator byte", "\x8A\x57", "Open", "a.png", false},
-        {"double quote in a model name", "li\"d", "Open", "a.png", true},
-        {"blank in a model name", "my lid", "Open", "a.png", true},
-        {"CP932 character whose second byte is {", "\x9A\x7B", "Open", "a.png", true},
-        {"semicolon in an animation name", "lid", "Op;en", "a.png", true},
-        {"double quote in a used texture", "lid", "Open", "wall\".png", true},
-        {"blank in a texture is fine in a string", "lid", "Open", "my wall.png", false},
+        {"plain names", "lid", "Open", "tex\\wall.png", "", "", ""},
+        {"double-byte name without a separator byte", "\x8A\x57", "Open", "a.png", "", "", ""},
+        {"double quote in a model name", "li\"d", "Open", "a.png", "li_d", "", ""},
+        {"blank in a model name", "my lid", "Open", "a.png", "my_lid", "", ""},
+        {"CP932 character whose second byte is {", "\x9A\x7B", "Open", "a.png", "_", "", ""},
+        {"a name starting a comment", "#lid", "Open", "a.png", "_lid", "", ""},
+        {"a lead byte ending the name", "lid\x81", "Open", "a.png", "lid_", "", ""},
+        {"a name starting a // comment", "//lid", "Open", "a.png", "_/lid", "", ""},
+        {"semicolon in an animation name", "lid", "Op;en", "a.png", "", "Op_en", ""},
+        {"double quote in a used texture", "lid", "Open", "wall\".png", "", "", "wall_.png"},
+        {"blank in a texture is fine in a string", "lid", "Open", "my wall.png", "", "", ""},
     };
+    const std::string assimp = FindTool("assimp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CQuorvane s;
@@ -229,10 +238,22 @@ TEST(DirectXNames, NamesAReaderWouldSplitAreRefusedBeforeAnyFileExists) {
         s.materials[0].texture = c.texture;
         TempDir dir("x");
         const fs::path out = dir.path() / "out.x";
-        EXPECT_EQ(ExportX(s, out.string(), 0, 0, 1, 150, 1.0f), !c.refused);
-        EXPECT_EQ(fs::exists(out), !c.refused);
-        EXPECT_EQ(fs::is_empty(dir.path()), c.refused) << "no temporary file is left behind";
-        if (c.refused) EXPECT_FALSE(LastExportError().empty());
+        SetExportWarning("");
+        ASSERT_TRUE(ExportX(s, out.string(), 0, 0, 1, 150, 1.0f)) << LastExportError();
+        const std::string text = ReadFile(out);
+        const std::string frame = c.frame.empty() ? c.model : c.frame;
+        const std::string set = c.set.empty() ? c.animation : c.set;
+        const std::string file = c.file.empty() ? c.texture : c.file;
+        EXPECT_NE(text.find("{ " + frame + " }"), std::string::npos) << frame;
+        EXPECT_NE(text.find("AnimationSet " + set + " {"), std::string::npos) << set;
+        EXPECT_NE(text.find("\"" + file + "\";"), std::string::npos) << file;
+        const bool renamed = !c.frame.empty() || !c.set.empty() || !c.file.empty();
+        EXPECT_EQ(LastExportWarning().empty(), !renamed) << LastExportWarning();
+        if (renamed) EXPECT_NE(LastExportWarning().find("stand-in"), std::string::npos) << LastExportWarning();
+        if (!assimp.empty()) {
+            const AssimpReport info = ReadAssimp(assimp, out);
+            EXPECT_TRUE(info.ok) << info.raw.substr(0, 1500);
+        }
     }
 }
 
@@ -242,8 +263,11 @@ TEST(DirectXNames, AnUnusedMaterialsTextureAndANothingExportsAnimationNamesDoNot
     s.materials.push_back(Material("spare", 2, 1, 1, 1, "bad\"name.png"));
     s.animationNames[0] = "not a frame name";
     TempDir dir("x");
+    SetExportWarning("");
     EXPECT_TRUE(ExportX(s, (dir.path() / "a.x").string(), 2, 0, 1, 150, 1.0f)) << LastExportError();
-    EXPECT_FALSE(ExportX(s, (dir.path() / "b.x").string(), 0, 0, 1, 150, 1.0f));
+    EXPECT_EQ(LastExportWarning(), "") << "without animation sets their names are not written";
+    EXPECT_TRUE(ExportX(s, (dir.path() / "b.x").string(), 0, 0, 1, 150, 1.0f));
+    EXPECT_NE(LastExportWarning().find("not_a_frame_name"), std::string::npos) << LastExportWarning();
 }
 
 TEST(DirectXFiles, AFolderThatDoesNotExistFails) {
@@ -272,13 +296,14 @@ std::vector<std::pair<int, std::string>> ExpectedXTree(const CQuorvane& s, int& 
         if (e.op == kOpEnter) {
             if (depth == 0) ++topLevel;
             if (pivot) {
-                tree.emplace_back(depth, m.name + "Pivot");
-                tree.emplace_back(depth + 1, m.name);
-                tree.emplace_back(depth + 2, m.name + "Pivot2");
-                tree.emplace_back(depth + 3, m.name + "Pivot3");
+                const std::string name = XNameStandIn(m.name);
+                tree.emplace_back(depth, name + "Pivot");
+                tree.emplace_back(depth + 1, name);
+                tree.emplace_back(depth + 2, name + "Pivot2");
+                tree.emplace_back(depth + 3, name + "Pivot3");
                 depth += 3;
             } else {
-                tree.emplace_back(depth, m.name);
+                tree.emplace_back(depth, XNameStandIn(m.name));
                 depth += 1;
             }
         } else if (e.op == kOpLeave) {
@@ -340,15 +365,7 @@ TEST(DirectXAssimp, EverySampleIsReadWithItsNodesMeshesAndTriangles) {
         LoadSample(s, file);
         const fs::path out = dir.path() / (file.stem().string() + ".x");
         const bool written = ExportX(s, out.string(), o.keyType, o.textureQuality, o.useUV, o.speed, o.scaleFactor);
-        // A name the format cannot carry is refused, never written into a broken file.
-        bool unwritable = false;
-        for (const CModel& m : s.models)
-            for (const char c : m.name) unwritable |= c == ' ' || c == '{' || c == '}' || c == ';' || c == ',' || c == '"';
-        if (unwritable) {
-            EXPECT_FALSE(written);
-            EXPECT_NE(LastExportError().find("cannot be a .x frame name"), std::string::npos) << LastExportError();
-            continue;
-        }
+        // A name the format cannot carry is written as its stand-in, never into a broken file.
         ASSERT_TRUE(written) << LastExportError();
         // A scene without models has no frame for a reader to build a scene from.
         if (s.models.empty()) continue;

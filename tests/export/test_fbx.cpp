@@ -105,20 +105,39 @@ TEST(Fbx, TheDestinationPathIsTheDocumentUrl) {
               std::string::npos);
 }
 
-TEST(Fbx, NamesAndTexturesAreWrittenAsStored) {
+// The format's strings are UTF-8: names are converted from CP932, a double quote inside one is
+// "&quot;", and each texture takes its file from a video clip linked to it.
+TEST(Fbx, NamesAreUtf8AndTexturesHaveTheirVideoClip) {
     TempDir dir("fbx");
     CQuorvane scene;
     const std::string arm = Utf8ToCp932("右腕"), mat = Utf8ToCp932("肌"), tex = Utf8ToCp932("画像\\肌.png");
     scene.materials = {MakeMaterial(mat, 0, tex)};
-    scene.models = {MakeModel(arm, 6, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, 0)};
+    scene.models = {MakeModel(arm, 6, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, 0),
+                    MakeModel("a\x81\"b", 7, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, 0)};
     const fs::path out = dir.path() / "names.fbx";
     ASSERT_TRUE(ExportFbx(scene, out.string(), 1, 1, 1.0f));
     const std::string text = ReadFile(out);
-    EXPECT_NE(text.find("\tModel: 210000006, \"Model::" + arm + "\", \"Mesh\" {\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\tMaterial: 280000000, \"Material::" + mat + "\", \"\" {\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\tTexture: 290000000, \"" + tex + "\", \"\" {\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\t\tTextureName: \"Texture::" + tex + "\"\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\t\tFileName: \"" + tex + "\"\r\n\t\tRelativeFilename: \"" + tex + "\"\r\n"), std::string::npos);
+    const std::string file = "画像\\肌.png";
+    EXPECT_NE(text.find("\tModel: 210000006, \"Model::右腕\", \"Mesh\" {\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\tModel: 210000007, \"Model::a\uFFFD&quot;b\", \"Mesh\" {\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\tMaterial: 280000000, \"Material::肌\", \"\" {\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\tTexture: 290000000, \"" + file + "\", \"\" {\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\tTextureName: \"Texture::" + file + "\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\tFileName: \"" + file + "\"\r\n\t\tRelativeFilename: \"" + file + "\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\tVideo: 300000000, \"Video::" + file + "\", \"Clip\" {\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\tFilename: \"" + file + "\"\r\n\t\tRelativeFilename: \"" + file + "\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\tC: \"OO\",300000000,290000000\r\n"), std::string::npos);
+    // Arrays as the format's own writer lays them out: no comma after the last value.
+    EXPECT_NE(text.find("\t\tPolygonVertexIndex: *3 {\r\n\t\t\ta: 2,1,-1\r\n\t\t}\r\n"), std::string::npos);
+    EXPECT_EQ(text.find(",\r\n\t\t}"), std::string::npos);
+    EXPECT_EQ(text.find(",\r\n\t\t\t}"), std::string::npos);
+    // The quote no longer ends the name early, so the file reads.
+    const std::string assimp = FindTool("assimp");
+    if (!assimp.empty()) {
+        const AssimpInfo info = ReadAssimpInfo(assimp, out);
+        EXPECT_TRUE(info.ok) << info.raw.substr(0, 1500);
+        EXPECT_EQ(info.nodes, 3);
+    }
 }
 
 TEST(Fbx, ManyModelsKeepTheirIdsAndCounts) {
@@ -160,7 +179,7 @@ void ExpectAssimpReads(const std::string& assimp, const CQuorvane& scene, const 
     const AssimpInfo info = ReadAssimpInfo(assimp, file);
     ASSERT_TRUE(info.ok) << file.filename() << ":\n" << info.raw.substr(0, 2000);
     std::vector<std::pair<int, std::string>> tree = {{0, "RootNode"}};
-    for (const CModel& m : scene.models) tree.emplace_back(1, m.name);
+    for (const CModel& m : scene.models) tree.emplace_back(1, ToUtf8(m.name));
     const MeshCounts counts = CountMeshes(scene);
     EXPECT_EQ(info.nodes, static_cast<long long>(scene.models.size()) + 1);
     EXPECT_EQ(info.tree, tree);
@@ -202,4 +221,10 @@ TEST(Fbx, HandMadeFigureReadsBack) {
     EXPECT_EQ(info.tree, tree);
     EXPECT_EQ(info.meshes, 3);
     EXPECT_EQ(info.faces, 18);
+    // assimp finds the texture through the video clip: its material, written out again, maps
+    // the image by its file name.
+    const CommandResult r = writer_test::Run(ShellQuote(assimp) + " export " + ShellQuote(out.string()) + " " +
+                                ShellQuote((dir.path() / "figure.obj").string()));
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 1500);
+    EXPECT_NE(ReadFile(dir.path() / "figure.mtl").find("map_Kd skin.png"), std::string::npos);
 }

@@ -137,6 +137,7 @@ TEST(JavaWriters, MatrixDecimalsDifferByEngine) {
 }
 
 TEST(JavaWriters, TitleThatIsNoJavaIdentifierIsRefused) {
+    // Bytes that are no UTF-8 text (a CP932 name) make no identifier either.
     for (const char* name : {"my-model.java", "2Robot.java", "class.java", "null.java", "_.java", "a b.java", "\x83\x5C.java"}) {
         SCOPED_TRACE(name);
         for (const Writer& w : {kJavaBone, kMarevoStatic}) {
@@ -172,7 +173,9 @@ TEST(JavaWriters, GeneratedSourceCompilesAgainstBothEngines) {
     } cases[] = {{"KinestoBone", "kinesto3d", kJavaBone},
                  {"KinestoStill", "kinesto3d", kJavaStatic},
                  {"MarevoBone", "marevo3d", kMarevoBone},
-                 {"MarevoStill", "marevo3d", kMarevoStatic}};
+                 {"MarevoStill", "marevo3d", kMarevoStatic},
+                 // A Japanese title is a Java class name, written as \u escapes in an ASCII file.
+                 {"\u30ED\u30DC\u52D5\u4F5C", "kinesto3d", kJavaBone}};
     CQuorvane figure;
     Figure(figure);
     for (const auto& c : cases) {
@@ -182,7 +185,8 @@ TEST(JavaWriters, GeneratedSourceCompilesAgainstBothEngines) {
         ASSERT_TRUE(c.write(figure, out.string())) << LastExportError();
         const fs::path stubs = ToolsDir() / "java" / "com/quillon" / c.engine;
         const CommandResult r = export_kit::Run(
-            ShellQuote(javac) + " -nowarn -encoding ISO-8859-1 -d " + ShellQuote((dir.path() / "classes").string()) + " " +
+            // The file names are UTF-8, as the system gives them.
+            "LC_ALL=C.UTF-8 " + ShellQuote(javac) + " -nowarn -encoding ISO-8859-1 -d " + ShellQuote((dir.path() / "classes").string()) + " " +
             ShellQuote(out.string()) + " " + ShellQuote((stubs / "Model3D.java").string()) + " " +
             ShellQuote((stubs / "BoneModel3D.java").string()));
         EXPECT_EQ(r.status, 0) << r.output;

@@ -1,5 +1,5 @@
 // The Metasequoia animation (.mqa) writer: whole files of small scenes against fixtures, the
-// rules one by one, world matrices checked against the viewport's own pose walk, refused names,
+// rules one by one, world matrices checked against the viewport's own pose walk, stand-in names,
 // and every sample plus an animated figure read back by our Metasequoia reader.
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ void ExpectSameGeometry(const CQuorvane& s, const CQuorvane& back, float scale, 
     ASSERT_EQ(back.materials.size(), s.materials.size());
     for (size_t i = 0; i < s.materials.size(); ++i) {
         EXPECT_EQ(back.materials[i].name, s.materials[i].name);
-        EXPECT_EQ(back.materials[i].texture, PathFileName(s.materials[i].texture));
+        EXPECT_EQ(back.materials[i].texture, StoredFileName(s.materials[i].texture));
         EXPECT_TRUE(Near(back.materials[i].r, s.materials[i].r));
         EXPECT_TRUE(Near(back.materials[i].power, s.materials[i].power));
     }
@@ -217,15 +217,20 @@ TEST(MqaRules, LocalMatricesAreLeftInTheFrameRecords) {
                                        MatrixTranslation(0, 2, 0)));
 }
 
-TEST(MqaNames, ADoubleQuoteInAnyWrittenNameIsRefused) {
+// A name the format has no escape for is written as a stand-in that our reader takes back: a
+// double quote, a line break, NUL, and a lead byte that would swallow the closing quote.
+TEST(MqaNames, NamesWithoutAnEscapeAreWrittenAsStandInsAndReadBack) {
     struct Case {
         const char* what;
         void (*change)(CQuorvane&);
+        std::string model, material, texture;  // as read back; "" for unchanged
     } cases[] = {
-        {"model", [](CQuorvane& s) { s.models[1].name = "li\"d"; }},
-        {"material", [](CQuorvane& s) { s.materials[1].name = "pl\"ain"; }},
-        {"texture file name", [](CQuorvane& s) { s.materials[0].texture = "dir\\wa\"ll.png"; }},
-        {"animation", [](CQuorvane& s) { s.animationNames[1] = "Cl\"ose"; }},
+        {"model", [](CQuorvane& s) { s.models[1].name = "li\"d"; }, "li_d", "", ""},
+        {"model", [](CQuorvane& s) { s.models[1].name = std::string("l\nd\r\0x", 6); }, "l_d__x", "", ""},
+        {"model", [](CQuorvane& s) { s.models[1].name = "lid\x81"; }, "lid_", "", ""},
+        {"material", [](CQuorvane& s) { s.materials[1].name = "pl\"ain"; }, "", "pl_ain", ""},
+        {"texture file", [](CQuorvane& s) { s.materials[0].texture = "dir\\wa\"ll.png"; }, "", "", "wa_ll.png"},
+        {"animation", [](CQuorvane& s) { s.animationNames[1] = "Cl\"ose"; }, "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,16 +239,32 @@ TEST(MqaNames, ADoubleQuoteInAnyWrittenNameIsRefused) {
         c.change(s);
         TempDir dir("mqa");
         const fs::path out = dir.path() / "out.mqa";
-        EXPECT_FALSE(ExportMqa(s, out.string(), 1, 1.0f));
-        EXPECT_TRUE(fs::is_empty(dir.path()));
-        EXPECT_NE(LastExportError().find(c.what), std::string::npos) << LastExportError();
+        SetExportWarning("");
+        ASSERT_TRUE(ExportMqa(s, out.string(), 1, 1.0f)) << LastExportError();
+        EXPECT_NE(LastExportWarning().find(c.what), std::string::npos) << LastExportWarning();
+        CQuorvane back;
+        ASSERT_TRUE(ReadBackMetasequoia(out, back));
+        ASSERT_EQ(back.models.size(), s.models.size());
+        ASSERT_EQ(back.materials.size(), s.materials.size());
+        EXPECT_EQ(back.models[1].name, c.model.empty() ? s.models[1].name : c.model);
+        EXPECT_EQ(back.materials[1].name, c.material.empty() ? s.materials[1].name : c.material);
+        if (!c.texture.empty()) EXPECT_EQ(back.materials[0].texture, c.texture);
+        // Apart from the names, the same document.
+        for (size_t i = 0; i < s.models.size(); ++i) s.models[i].name = back.models[i].name;
+        for (size_t i = 0; i < s.materials.size(); ++i) {
+            s.materials[i].name = back.materials[i].name;
+            s.materials[i].texture = back.materials[i].texture;
+        }
+        ExpectSameGeometry(s, back, 1.0f, true);
     }
-    // A quote only in the folder part of a texture path is not written, so not refused.
+    // A quote only in the folder part of a texture path is not written, so nothing to replace.
     CQuorvane s;
     ShortLidScene(s);
     s.materials[0].texture = "odd\"folder\\wall.png";
     TempDir dir("mqa");
+    SetExportWarning("");
     EXPECT_TRUE(ExportMqa(s, (dir.path() / "ok.mqa").string(), 1, 1.0f)) << LastExportError();
+    EXPECT_EQ(LastExportWarning(), "");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -111,18 +111,19 @@ TEST(Stage3D, FlashTexturesNameTheirClassAndSize) {
 }
 
 // Flex embeds by file name in a string; Flash CS4 makes a class name of the texture's title.
-TEST(Stage3D, NamesStayInsideTheirLiteralOrAreRefused) {
+TEST(Stage3D, NamesStayInsideTheirLiteralOrBecomeStandIns) {
     CQuorvane s;
     Textured(s);
     s.materials[0].texture = "dir/a\"b\tc.png";
     TempDir dir("stage3d");
     EXPECT_EQ(LinesStarting(WriteText(s, dir, "N.as", Stage3D(1, 1)), "[Embed(")[0], "[Embed(source=\"a\\\"b\\tc.png\")]");
-    SetExportError("");
+    // Flash CS4: a texture title that makes no class name gets a stand-in and one warning.
+    SetExportWarning("");
     const fs::path out = dir.path() / "N.as";
     fs::remove(out);
-    EXPECT_FALSE(Stage3D(1, 0)(s, out.string()));
-    EXPECT_NE(LastExportError().find("not a valid ActionScript class name"), std::string::npos) << LastExportError();
-    EXPECT_FALSE(fs::exists(out));
+    ASSERT_TRUE(Stage3D(1, 0)(s, out.string())) << LastExportError();
+    EXPECT_NE(ReadFile(out).find("new a_b_cTex("), std::string::npos);
+    EXPECT_NE(LastExportWarning().find("a_b_cTex"), std::string::npos) << LastExportWarning();
     for (const char* title : {"my-model.as", "9lives.as", "package.as"}) {
         CQuorvane t;
         ShortLidScene(t);

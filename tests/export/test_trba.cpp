@@ -1,6 +1,6 @@
 // The TRBA bone-animation writer: whole files of small scenes against fixtures, the merged
 // numbering and bone numbers, texture coordinates, matrices against the viewport's pose walk,
-// refused names, Save As and darudu-cli, and every sample plus an animated figure read back by
+// stand-in names, Save As and darudu-cli, and every sample plus an animated figure read back by
 // our own Metasequoia reader as one object.
 #include <gtest/gtest.h>
 
@@ -219,16 +219,17 @@ TEST(TrbaRules, MatricesAreTheViewportsWorldMatrices) {
     for (const CModel& m : s.models) EXPECT_TRUE(m.frameMatrices.empty()) << "released after writing";
 }
 
-TEST(TrbaNames, ADoubleQuoteInAWrittenNameIsRefused) {
+TEST(TrbaNames, AWrittenNameWithoutAnEscapeIsAStandIn) {
     struct Case {
         const char* what;
         void (*change)(CQuorvane&);
-        bool refused;
+        bool renamed;
     } cases[] = {
-        {"model name", [](CQuorvane& s) { s.models[0].name = "bo\"dy"; }, true},
-        {"material name", [](CQuorvane& s) { s.materials[1].name = "clo\"th"; }, true},
-        {"texture file name", [](CQuorvane& s) { s.materials[0].texture = "maps\\sk\"in.png"; }, true},
-        {"animation name", [](CQuorvane& s) { s.animationNames[1] = "id\"le"; }, true},
+        {"model", [](CQuorvane& s) { s.models[0].name = "bo\"dy"; }, true},
+        {"model", [](CQuorvane& s) { s.models[0].name = "bo\ndy"; }, true},
+        {"material", [](CQuorvane& s) { s.materials[1].name = "clo\"th"; }, true},
+        {"texture file", [](CQuorvane& s) { s.materials[0].texture = "maps\\sk\"in.png"; }, true},
+        {"animation", [](CQuorvane& s) { s.animationNames[1] = "id\x81"; }, true},
         // Names the file does not hold.
         {"second model", [](CQuorvane& s) { s.models[1].name = "ar\"m"; }, false},
         {"texture folder", [](CQuorvane& s) { s.materials[0].texture = "ma\"ps\\skin.png"; }, false},
@@ -239,9 +240,15 @@ TEST(TrbaNames, ADoubleQuoteInAWrittenNameIsRefused) {
         BoneScene(s);
         c.change(s);
         TempDir dir("trba");
-        EXPECT_EQ(ExportTrba(s, (dir.path() / "q.trba").string(), 1, 1.0f), !c.refused);
-        EXPECT_EQ(fs::is_empty(dir.path()), c.refused);
-        if (c.refused) EXPECT_NE(LastExportError().find(c.what), std::string::npos) << LastExportError();
+        const fs::path out = dir.path() / "q.trba";
+        SetExportWarning("");
+        ASSERT_TRUE(ExportTrba(s, out.string(), 1, 1.0f)) << LastExportError();
+        if (c.renamed)
+            EXPECT_NE(LastExportWarning().find(c.what), std::string::npos) << LastExportWarning();
+        else
+            EXPECT_EQ(LastExportWarning(), "");
+        CQuorvane back;
+        EXPECT_TRUE(ReadBackMetasequoia(out, back));
     }
 }
 

@@ -4,6 +4,8 @@
 // engine that counts what it is handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include "export/engines/FrameMatrices.h"
@@ -150,9 +152,10 @@ TEST(WebGL, StaticSceneWithoutModels) {
               "    this.initBuffers();\n  }\n}\n");
 }
 
-// A texture name is data from the model file: it must stay inside its string literal. Names
-// without quote, backslash or control characters are written as they are (including double-
-// byte characters whose second byte is a backslash, which are one character of the name).
+// A texture name is data from the model file: it must stay inside its string literal, with one
+// meaning whatever encoding the file is read in. Printable ASCII is written as it is, quote,
+// backslash and controls escaped, everything else converted from CP932 and written as \uXXXX
+// (so no raw byte of a double-byte character can sit next to an escape).
 TEST(WebGL, TextureNamesStayInsideTheirStringLiteral) {
     struct Case {
         std::string texture, written;
@@ -162,10 +165,12 @@ TEST(WebGL, TextureNamesStayInsideTheirStringLiteral) {
         {"x\");alert(1);(\".png", "x\\\");alert(1);(\\\".png"},
         {"tab\there.png", "tab\\there.png"},
         {"line\nbreak.png", "line\\nbreak.png"},
-        {"\x83\x5C.png", "\x83\x5C.png"},   // a double-byte character ending in 0x5C
-        {"\xB1.png", "\xB1.png"},           // a half-width katakana
-        {"lead\x83", "lead\\x83"},          // a lead byte with nothing after it
-        {"lead\x83\".png", "lead\\x83\\\".png"},
+        {"\x83\x5C.png", "\\u30BD.png"},   // a double-byte character ending in 0x5C
+        {"\x95\x5C\");x(\"", "\\u8868\\\");x(\\\""},  // 表 then a quote
+        {"\xB1.png", "\\uFF71.png"},       // a half-width katakana
+        {"lead\x83", "lead\\uFFFD"},        // a lead byte with nothing after it
+        {"lead\x83\".png", "lead\\uFFFD\\\".png"},
+        {"ctl\x1B.png", "ctl\\x1B.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -199,7 +204,7 @@ TEST(WebGL, TitleThatIsNoIdentifierIsRefused) {
             EXPECT_FALSE(fs::exists(out));
         }
     }
-    for (const char* name : {"_model.js", "$m.js", "Robot2.js"}) {
+    for (const char* name : {"_model.js", "$m.js", "Robot2.js", "\u30ED\u30DC.js", "\uFF21\uFF22.js"}) {
         CQuorvane s;
         ShortLidScene(s);
         TempDir dir("webgl");
@@ -365,6 +370,28 @@ TEST_F(WebGLNode, FilesPassTheSyntaxCheckAndHandOverWhatTheSceneHolds) {
         // WebGL builds its prototype from the engine's model object; WebGPU constructs Model3D.
         EXPECT_EQ(n.n.at(c.webgpu ? "model" : (bone ? "boneModel" : "model")), 1) << n.raw;
         EXPECT_EQ(n.n.at("init"), c.webgpu ? 0 : 1) << n.raw;
+    }
+}
+
+// A Japanese file title is a JavaScript identifier (written as \u escapes, so the file is
+// ASCII), and a name holding 表 (second byte 0x5C) before a quote arrives in the engine as the
+// same text instead of ending its literal.
+TEST_F(WebGLNode, UnicodeTitlesAndHostileTextureNamesStayData) {
+    CQuorvane s;
+    Figure(s);
+    s.materials[0].texture = "\x95\x5C\");globalThis.pwned=1;(\"\x83\x5C.png";
+    for (const bool webgpu : {false, true}) {
+        SCOPED_TRACE(webgpu);
+        TempDir dir("webgl-node");
+        const fs::path out = dir.path() / "\u30ED\u30DC.js";
+        ASSERT_TRUE(webgpu ? ExportWebGPU(s, out.string(), 1, 0, 1.0f) : ExportWebGL(s, out.string(), 1, 0, 1.0f))
+            << LastExportError();
+        const std::string text = ReadFile(out);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << "the file is ASCII";
+        const NodeCounts n = RunStub(node_, out, "\u30ED\u30DC");
+        const std::string want = "\"textureNames\":[\"\u8868\\\");globalThis.pwned=1;(\\\"\u30BD.png\"]";
+        EXPECT_NE(n.raw.find(want), std::string::npos) << n.raw;
     }
 }
 
