@@ -27,6 +27,7 @@
 #include "app/Settings.h"
 #include "import/LoaderMQO.h"
 #include "panes/ListPanes.h"
+#include "panes/MotionPanes.h"
 #include "panes/SliderView.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
@@ -120,11 +121,20 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
     materialPane_ = new CMaterialView(doc_, resources_, leftSplitter_);
     animPane_ = new CAnimView(doc_, resources_, leftSplitter_);
     leftSplitter_->setSizes({h / 3, h / 3, h / 3});
-    rightSplitter_ = new CSmartSplitterWnd(Qt::Vertical, columnSplitter_);
+    // The right column: the 3D view over the control pane, and under both the motion pane.
+    motionSplitter_ = new CSmartSplitterWnd(Qt::Vertical, columnSplitter_);
+    rightSplitter_ = new CSmartSplitterWnd(Qt::Vertical, motionSplitter_);
     viewPane_ = new CMotionView(doc_, rightSplitter_);
     controlPane_ = new CSliderView(doc_, rightSplitter_);
     connect(controlPane_, &CSliderView::viewChanged, viewPane_, qOverload<>(&QWidget::update));
     rightSplitter_->setSizes({qMax(0, h - 180), 180});
+    motionPane_ = new CMotionPane(doc_, resources_, motionSplitter_);
+    // Frames chosen on the slider and playback ticks come without a hint; the playhead follows.
+    connect(controlPane_, &CSliderView::viewChanged, motionPane_->DopeSheet(), qOverload<>(&QWidget::update));
+    connect(controlPane_, &CSliderView::viewChanged, motionPane_->Curves(), qOverload<>(&QWidget::update));
+    motionSplitter_->setStretchFactor(0, 1);
+    motionSplitter_->setStretchFactor(1, 0);
+    motionSplitter_->setSizes({qMax(0, h - 200), 200});
     columnSplitter_->setSizes({200, 400});
     columnSplitter_->setStretchFactor(0, 0);
     columnSplitter_->setStretchFactor(1, 1);

@@ -20,6 +20,7 @@ class CSliderView;
 class CHierarchyView;
 class CMaterialView;
 class CAnimView;
+class CMotionPane;
 class QLabel;
 class QMenu;
 class QShortcut;
@@ -109,6 +110,9 @@ public:
     CHierarchyView* HierarchyPane() const { return hierarchyPane_; }
     CMaterialView* MaterialPane() const { return materialPane_; }
     CAnimView* AnimPane() const { return animPane_; }
+    // The dope sheet and curve view, under the control pane.
+    CMotionPane* MotionPane() const { return motionPane_; }
+    CSmartSplitterWnd* MotionSplitter() const { return motionSplitter_; }
     const QList<QMenu*>& CurrentMenus() const { return *currentMenus_; }
     QList<QAction*> ActionsFor(int id) const;
 
@@ -155,6 +159,8 @@ private:
     CHierarchyView* hierarchyPane_ = nullptr;
     CMaterialView* materialPane_ = nullptr;
     CAnimView* animPane_ = nullptr;
+    CSmartSplitterWnd* motionSplitter_ = nullptr;
+    CMotionPane* motionPane_ = nullptr;
     QList<QShortcut*> accelerators_;
     QStringList recentFiles_;
     bool recalcPending_ = false;

@@ -377,6 +377,22 @@ constexpr DaruduString kStrings[] = {
     {61713, "Please enter a number."},
     {61720, "Tarvio Darudu ended last time without saving your work. Recover it?\n(Yes: recover it, No: discard it, Cancel: ask again next time)"},
     {61721, "Autosave failed:"},
+    {61800, "Dope Sheet"},
+    {61801, "Curves"},
+    {61802, "All models"},
+    {61803, "Click the ruler to go to a frame (drag to scrub). Click a key to select it, Shift or Ctrl to add, drag a box to select more; drag keys to move them. Delete removes them, Ctrl+C / Ctrl+V copy and paste them at the current frame. Ctrl+wheel zooms, the wheel scrolls."},
+    {61804, "The selected model's channels as playback derives them. Click a key to go to its frame. The wheel zooms the values, Ctrl+wheel the frames."},
+    {61805, "Frame All"},
+    {61806, "Position X"},
+    {61807, "Position Y"},
+    {61808, "Position Z"},
+    {61809, "Rotation X"},
+    {61810, "Rotation Y"},
+    {61811, "Rotation Z"},
+    {61812, "Scale X"},
+    {61813, "Scale Y"},
+    {61814, "Scale Z"},
+    {61815, "Select a model to see its curves."},
 };
 
 // ---------------------------------------------------------------------------------------------

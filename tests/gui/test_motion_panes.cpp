@@ -1,0 +1,202 @@
+// The dope sheet and the curve view driven by real X input (xdotool) on a virtual X server:
+// scrubbing, clicking and box-selecting keys, dragging them along time, deleting, copying and
+// pasting them; each edit is read back through `darudu-cli dump` of the saved project.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/QtHost.h"
+#include "document/Panes.h"
+#include "panes/MotionPanes.h"
+#include "resources/Resources.h"
+#include "scene/Scene.h"
+
+namespace {
+
+const std::string kArm = DARUDU_SOURCE_DIR "/examples/arm.mqo";
+enum { kBase = 0, kUpper = 1, kFore = 2, kHand = 3 };  // the models of arm.mqo, all top level
+
+struct HintLog : CView {
+    std::vector<int> hints;
+    void OnUpdate(CView*, int hint) override { hints.push_back(hint); }
+};
+
+// The arm model with keys: upperarm at 10 and 20 (rotated 10 and 20 degrees about z), hand at
+// 30; the motion pane on it as a window of its own.
+struct Sheet {
+    CQuorvane scene;
+    CQtHost host{[]() -> const DaruduResourceSet& { return BuiltinResources(); }};
+    CMotionDoc doc{scene, host};
+    HintLog log;
+    std::unique_ptr<CMotionPane> pane;
+    QTemporaryDir dir;
+
+    Sheet() {
+        CHierarchyLogic(doc).ImportModel(kArm);
+        Key(kUpper, 10, 10);
+        Key(kUpper, 20, 20);
+        Key(kHand, 30, -30);
+        scene.currentFrame = 0;
+        scene.DeriveAll();
+        doc.SetModifiedFlag(false);
+        doc.AddView(&log);
+        pane = std::make_unique<CMotionPane>(doc, []() -> const DaruduResourceSet& { return BuiltinResources(); });
+        pane->resize(800, 260);
+        pane->move(20, 20);
+        pane->show();
+        pane->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    }
+    void Key(int model, int frame, float rz) {
+        scene.selectedModel = model;
+        scene.currentFrame = frame;
+        scene.models[model].tracks[0][frame].rotation.z = rz;
+        scene.AddKey(false, frame);
+    }
+    CDopeSheetView* View() { return pane->DopeSheet(); }
+    QPoint Global(int row, int frame) { return View()->mapToGlobal(View()->KeyPoint(row, frame)); }
+    QPoint Ruler(int frame) {
+        return View()->mapToGlobal(QPoint(View()->KeyPoint(0, frame).x(), View()->Sheet().rulerHeight / 2));
+    }
+
+    // The key frames of every model in the saved project, as darudu-cli reads them.
+    std::map<QString, std::vector<int>> SavedKeys(std::map<QString, std::map<int, double>>* rotationZ = nullptr) {
+        const QString path = dir.filePath("saved.trm");
+        if (!doc.SaveProject(path.toStdString())) return {};
+        QProcess cli;
+        cli.start(QStringLiteral(DARUDU_CLI), {"dump", path, "--derive", "none"});
+        if (!cli.waitForFinished(30000) || cli.exitCode() != 0) return {};
+        const QJsonObject dump = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        std::map<QString, std::vector<int>> keys;
+        for (const QJsonValue m : dump["animations"].toArray()[0].toObject()["models"].toArray()) {
+            const QString name = m.toObject()["name"].toString();
+            const QJsonArray frames = m.toObject()["frames"].toArray();
+            for (int f = 0; f < frames.size(); ++f)
+                if (frames[f].toObject()["key"].toInt() == 1) {
+                    keys[name].push_back(f);
+                    if (rotationZ) (*rotationZ)[name][f] = frames[f].toObject()["rotation"].toArray()[2].toDouble();
+                }
+        }
+        return keys;
+    }
+};
+
+// Real pointer and keyboard input through the X server.
+bool Xdo(const QStringList& args) {
+    const int rc = QProcess::execute(QStringLiteral("xdotool"), args);
+    // Let the events the X server queued for us arrive.
+    QTest::qWait(60);
+    return rc == 0;
+}
+void MoveTo(QPoint p) { Xdo({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}); }
+void Click(QPoint p, const QString& modifier = QString()) {
+    MoveTo(p);
+    if (!modifier.isEmpty()) Xdo({"keydown", modifier});
+    Xdo({"click", "1"});
+    if (!modifier.isEmpty()) Xdo({"keyup", modifier});
+}
+void DragAlong(const std::vector<QPoint>& points) {
+    MoveTo(points.front());
+    Xdo({"mousedown", "1"});
+    for (size_t i = 1; i < points.size(); ++i) MoveTo(points[i]);
+    Xdo({"mouseup", "1"});
+}
+
+}  // namespace
+
+class MotionPanesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
+    }
+
+    void scrubbingTheRulerFollowsThePointer() {
+        Sheet t;
+        DragAlong({t.Ruler(3), t.Ruler(7), t.Ruler(12)});
+        QCOMPARE(t.scene.currentFrame, 12);
+        QVERIFY(std::count(t.log.hints.begin(), t.log.hints.end(), kHintFrameStep) >= 2);
+        // Past the end the playhead stops at the last frame.
+        DragAlong({t.Ruler(50), t.View()->mapToGlobal(QPoint(t.View()->width() - 2, 5))});
+        QCOMPARE(t.scene.currentFrame, 60);
+        QVERIFY(!t.doc.IsModified());
+    }
+
+    void clickShiftClickCtrlClickAndBoxSelect() {
+        Sheet t;
+        const auto& sel = t.View()->Sheet().selection;
+        Click(t.Global(2, 10));
+        QCOMPARE(sel, (std::set<KeyRef>{{kUpper, 10}}));
+        Click(t.Global(4, 30), "shift");
+        QCOMPARE(sel, (std::set<KeyRef>{{kUpper, 10}, {kHand, 30}}));
+        Click(t.Global(2, 10), "ctrl");
+        QCOMPARE(sel, (std::set<KeyRef>{{kHand, 30}}));
+        // A click on empty space clears; a box from frame 5 to 35 over rows 2-4 takes three keys.
+        Click(t.Global(3, 45));
+        QVERIFY(sel.empty());
+        const QPoint from = t.Global(2, 5) - QPoint(0, 8), to = t.Global(4, 35) + QPoint(0, 8);
+        DragAlong({from, (from + to) / 2, to});
+        QCOMPARE(sel, (std::set<KeyRef>{{kUpper, 10}, {kUpper, 20}, {kHand, 30}}));
+        // The summary row's diamond stands for every key at its frame.
+        Click(t.Global(0, 0));
+        QCOMPARE(sel.size(), 4u);
+        QVERIFY(!t.doc.IsModified());
+    }
+
+    void draggingKeysMovesThemAndStopsBeforeAnotherKey() {
+        Sheet t;
+        DragAlong({t.Global(2, 20), t.Global(2, 22), t.Global(2, 25)});
+        std::map<QString, std::map<int, double>> rz;
+        auto keys = t.SavedKeys(&rz);
+        QCOMPARE(keys["upperarm"], (std::vector<int>{0, 10, 25}));
+        QCOMPARE(rz["upperarm"][25], 20.0);
+        QCOMPARE(keys["hand"], (std::vector<int>{0, 30}));
+        // Dropped onto the key at 10, the key stops on the nearest free frame short of it.
+        DragAlong({t.Global(2, 25), t.Global(2, 15), t.Global(2, 10)});
+        keys = t.SavedKeys(&rz);
+        QCOMPARE(keys["upperarm"], (std::vector<int>{0, 10, 11}));
+        QCOMPARE(rz["upperarm"][11], 20.0);
+        // Each move can be undone: two steps each, one per frame written.
+        for (int i = 0; i < 4; ++i) QVERIFY(t.doc.OnCommand(kCmdUndo));
+        QCOMPARE(t.SavedKeys()["upperarm"], (std::vector<int>{0, 10, 20}));
+    }
+
+    void deleteCopyAndPasteFromTheKeyboard() {
+        Sheet t;
+        Click(t.Global(4, 30));
+        QTRY_VERIFY(t.View()->hasFocus());
+        Xdo({"key", "Delete"});
+        QCOMPARE(t.SavedKeys()["hand"], (std::vector<int>{0}));
+        // Copy both upperarm keys and paste them at frame 40: 40 and 50.
+        Click(t.Global(2, 10));
+        Click(t.Global(2, 20), "shift");
+        Xdo({"key", "ctrl+c"});
+        Click(t.Ruler(40));
+        Xdo({"key", "ctrl+v"});
+        std::map<QString, std::map<int, double>> rz;
+        QCOMPARE(t.SavedKeys(&rz)["upperarm"], (std::vector<int>{0, 10, 20, 40, 50}));
+        QCOMPARE(rz["upperarm"][50], 20.0);
+    }
+
+    void curveViewClickOnAKeyGoesToItsFrame() {
+        Sheet t;
+        t.scene.selectedModel = kUpper;
+        t.doc.UpdateAllViews(kHintSelection);
+        t.pane->setCurrentIndex(1);
+        CCurveView* c = t.pane->Curves();
+        QTRY_VERIFY(c->isVisible());
+        c->FrameAll();
+        const std::vector<float> rz = CurveSamples(t.scene, kUpper, kRotationZ);
+        Click(c->mapToGlobal(c->PlotPoint(20, rz[20]).toPoint()));
+        QCOMPARE(t.scene.currentFrame, 20);
+    }
+};
+
+QTEST_MAIN(MotionPanesTest)
+#include "test_motion_panes.moc"
