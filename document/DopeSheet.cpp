@@ -337,17 +337,26 @@ float ChannelValue(const CAnimation& r, int channel) {
     }
 }
 
-std::vector<float> CurveSamples(const CQuorvane& scene, int model, int channel) {
-    std::vector<float> out;
-    if (!scene.IsValidModel(model) || channel < 0 || channel >= kChannelCount || scene.lastFrame < 0) return out;
+std::vector<std::vector<float>> CurveChannels(const CQuorvane& scene, int model) {
+    std::vector<std::vector<float>> out;
+    if (!scene.IsValidModel(model) || scene.lastFrame < 0) return out;
     Track copy;
     if (const Track* t = CurrentTrack(scene, model)) copy = *t;
     DeriveTrack(copy, scene.hermite != 0);
     const CAnimation reset;
-    out.reserve(static_cast<size_t>(scene.lastFrame) + 1);
-    for (int f = 0; f <= scene.lastFrame; ++f)
-        out.push_back(ChannelValue(f < static_cast<int>(copy.size()) ? copy[f] : reset, channel));
+    const size_t frames = static_cast<size_t>(scene.lastFrame) + 1;
+    out.assign(kChannelCount, std::vector<float>(frames));
+    for (size_t f = 0; f < frames; ++f) {
+        const CAnimation& r = f < copy.size() ? copy[f] : reset;
+        for (int c = 0; c < kChannelCount; ++c) out[c][f] = ChannelValue(r, c);
+    }
     return out;
+}
+
+std::vector<float> CurveSamples(const CQuorvane& scene, int model, int channel) {
+    if (channel < 0 || channel >= kChannelCount) return {};
+    std::vector<std::vector<float>> all = CurveChannels(scene, model);
+    return all.empty() ? std::vector<float>() : std::move(all[channel]);
 }
 
 ValueRange FrameAllRange(const std::vector<std::vector<float>>& curves) {

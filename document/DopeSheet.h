@@ -135,6 +135,9 @@ float ChannelValue(const CAnimation& record, int channel);
 // in the scene do not show and nothing in the scene changes. Frames the track lacks read as the
 // reset pose. Empty for a model out of range.
 std::vector<float> CurveSamples(const CQuorvane& scene, int model, int channel);
+// All nine channels at once, from one derivation: channel c is element c. Empty for a model out
+// of range.
+std::vector<std::vector<float>> CurveChannels(const CQuorvane& scene, int model);
 
 // The vertical range to show all the enabled channels' samples with a little margin; a flat
 // curve gets a range of 1 around its value.

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -33,6 +35,23 @@ QColor ChannelColor(int channel) {
     return channel < 3 ? c : (channel < 6 ? c.lighter(135) : c.darker(130));
 }
 
+// A diamond drawn once per colour and size; the sheet stamps it at every key.
+const QPixmap& DiamondStamp(const QColor& fill, int radius) {
+    static std::map<std::pair<QRgb, int>, QPixmap> stamps;
+    QPixmap& pm = stamps[{fill.rgba(), radius}];
+    if (pm.isNull()) {
+        const int size = 2 * radius + 3;
+        pm = QPixmap(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::black);
+        p.setBrush(fill);
+        Diamond(p, QPointF(size / 2.0, size / 2.0), radius);
+    }
+    return pm;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -50,7 +69,10 @@ CDopeSheetView::CDopeSheetView(CMotionDoc& doc, ResourceSource resources, QWidge
 void CDopeSheetView::OnUpdate(CView*, int hint) {
     if (hint == kHintLanguage) setToolTip(ResourceText(resources_, kStrDopeSheetTip));
     // Anything but a frame step may have taken keys away (undo, another animation, ...).
-    if (hint != kHintFrameStep) sheet_.Prune(doc_.Scene());
+    if (hint != kHintFrameStep) {
+        sheet_.Prune(doc_.Scene());
+        summaryDirty_ = true;
+    }
     update();
 }
 
@@ -84,8 +106,30 @@ void CDopeSheetView::paintEvent(QPaintEvent*) {
     const int rowCount = static_cast<int>(rows_.size());
     const int rowEnd = std::min(rowCount, g.firstRow + g.VisibleRows(h));
 
-    // Rows: shading, names, keys. Zoomed out, keys sharing a pixel column are drawn once.
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // The summary row: which frames hold any key, gathered in one pass over every track only
+    // when the keys may have changed (a scan of every record of a large scene costs more than
+    // the whole picture).
+    if (summaryDirty_) {
+        summaryKeys_.assign(static_cast<size_t>(last) + 1, 0);
+        for (const CModel& m : s.models) {
+            if (s.currentAnimation < 0 || s.currentAnimation >= static_cast<int>(m.tracks.size())) continue;
+            const Track& t = m.tracks[s.currentAnimation];
+            const int end = std::min(last, static_cast<int>(t.size()) - 1);
+            for (int f = 0; f <= end; ++f) summaryKeys_[f] |= t[f].key != 0;
+        }
+        summaryDirty_ = false;
+    }
+    const int span = std::max(0, lastVisible - firstVisible + 1);
+    std::vector<uint8_t> anySelected(static_cast<size_t>(span), 0);
+    for (const KeyRef& k : g.selection)
+        if (k.frame >= firstVisible && k.frame <= lastVisible) anySelected[k.frame - firstVisible] = 1;
+
+    // Rows: shading, names, keys. Zoomed out, keys closer than a diamond's half width are drawn
+    // once (a selected one wins), which keeps a dense row from costing thousands of stamps.
+    const QPixmap& normalStamp = DiamondStamp(kKey, g.keyRadius);
+    const QPixmap& selectedStamp = DiamondStamp(kSelectedKey, g.keyRadius);
+    const QPixmap& greyStamp = DiamondStamp(kGreyText, g.keyRadius);
+    const int stampOffset = normalStamp.width() / 2;
     for (int row = g.firstRow; row < rowEnd; ++row) {
         const DopeRow& r = rows_[row];
         const int top = g.RowTop(row);
@@ -94,36 +138,35 @@ void CDopeSheetView::paintEvent(QPaintEvent*) {
         const QString name = r.model == kSummaryRow ? ResourceText(resources_, kStrAllModels) : QString::fromStdString(r.name);
         p.drawText(QRect(4 + 12 * r.depth, top, g.nameWidth - 6 - 12 * r.depth, g.rowHeight),
                    Qt::AlignVCenter | Qt::AlignLeft, name);
-        int lastPixel = INT_MIN;
+        const Track* track = nullptr;
+        if (r.model != kSummaryRow && s.currentAnimation >= 0 &&
+            s.currentAnimation < static_cast<int>(s.models[r.model].tracks.size()))
+            track = &s.models[r.model].tracks[s.currentAnimation];
+        if (r.model != kSummaryRow && !track) continue;
+        const int trackEnd = track ? std::min(lastVisible, static_cast<int>(track->size()) - 1) : lastVisible;
+        int lastPixel = INT_MIN / 2;
         bool lastSelected = false;
-        const double cy = top + g.rowHeight / 2.0;
-        for (int f = firstVisible; f <= lastVisible; ++f) {
-            bool key = false, selected = false;
-            if (r.model == kSummaryRow) {
-                for (int m = 0; m < static_cast<int>(s.models.size()) && !selected; ++m)
-                    if (CDopeSheet::IsKey(s, m, f)) {
-                        key = true;
-                        selected = g.IsSelected(m, f);
-                    }
+        const int cy = top + g.rowHeight / 2;
+        for (int f = firstVisible; f <= trackEnd; ++f) {
+            bool selected;
+            if (!track) {
+                if (f >= static_cast<int>(summaryKeys_.size()) || !summaryKeys_[f]) continue;
+                selected = anySelected[f - firstVisible] != 0;
             } else {
-                key = CDopeSheet::IsKey(s, r.model, f);
-                selected = key && g.IsSelected(r.model, f);
+                if ((*track)[f].key == 0) continue;
+                selected = !g.selection.empty() && g.IsSelected(r.model, f);
             }
-            if (!key) continue;
             double x = g.FrameToX(f);
             if (selected && drag_ == Drag::kMove) x += dragDelta_ * g.pixelsPerFrame;
             const int pixel = static_cast<int>(x);
-            if (pixel == lastPixel && (lastSelected || !selected)) continue;
+            if (pixel - lastPixel < 2 * g.keyRadius - 1 && (lastSelected || !selected)) continue;
             lastPixel = pixel;
             lastSelected = selected;
             if (x < g.nameWidth - g.keyRadius) continue;
-            p.setPen(Qt::black);
-            p.setBrush(selected ? kSelectedKey : (r.hidden ? kGreyText : kKey));
-            Diamond(p, QPointF(x, cy), g.keyRadius);
+            p.drawPixmap(pixel - stampOffset, cy - stampOffset,
+                         selected ? selectedStamp : (r.hidden ? greyStamp : normalStamp));
         }
     }
-    p.setRenderHint(QPainter::Antialiasing, false);
-
     // The ruler: ticks at every step, numbers at every step that has room.
     p.fillRect(0, 0, w, g.rulerHeight, kRulerBackground);
     p.setPen(kGreyText);
@@ -319,9 +362,9 @@ void CCurveView::FrameAll() {
     shownModel_ = s.selectedModel;
     firstFrame_ = 0;
     pixelsPerFrame_ = static_cast<double>(PlotRect().width()) / std::max(1, s.lastFrame);
-    std::vector<std::vector<float>> curves;
-    for (int c = 0; c < kChannelCount; ++c)
-        if (boxes_[c]->isChecked()) curves.push_back(CurveSamples(s, s.selectedModel, c));
+    std::vector<std::vector<float>> curves, channels = CurveChannels(s, s.selectedModel);
+    for (int c = 0; c < kChannelCount && !channels.empty(); ++c)
+        if (boxes_[c]->isChecked()) curves.push_back(std::move(channels[c]));
     range_ = FrameAllRange(curves);
     update();
 }
@@ -357,22 +400,43 @@ void CCurveView::paintEvent(QPaintEvent*) {
     }
     const std::vector<int> keys = CDopeSheet::KeyFrames(s, s.selectedModel);
     p.setClipRect(plot.adjusted(-6, -6, 6, 6));
-    p.setRenderHint(QPainter::Antialiasing, true);
     const int firstVisible = std::max(0, static_cast<int>(std::floor(firstFrame_)));
     const int lastVisible = std::min(s.lastFrame, static_cast<int>(std::ceil(firstFrame_ + plot.width() / pixelsPerFrame_)) + 1);
-    for (int c = 0; c < kChannelCount; ++c) {
+    const std::vector<std::vector<float>> channels = CurveChannels(s, s.selectedModel);
+    // Zoomed out, a pixel column holds several frames: the line goes through their lowest and
+    // highest value there, which draws the same picture with at most two points per column.
+    const bool dense = pixelsPerFrame_ < 1.0;
+    p.setRenderHint(QPainter::Antialiasing, !dense);
+    for (int c = 0; c < kChannelCount && !channels.empty(); ++c) {
         if (!boxes_[c]->isChecked()) continue;
-        const std::vector<float> v = CurveSamples(s, s.selectedModel, c);
-        if (v.empty()) continue;
-        QPainterPath path;
+        const std::vector<float>& v = channels[c];
+        QPolygonF line;
+        int column = INT_MIN;
+        float low = 0, high = 0;
+        auto flush = [&] {
+            if (column == INT_MIN) return;
+            line << PlotPoint(firstFrame_ + (column - plot.left()) / pixelsPerFrame_, low);
+            if (high != low) line << PlotPoint(firstFrame_ + (column - plot.left()) / pixelsPerFrame_, high);
+        };
         for (int f = firstVisible; f <= lastVisible && f < static_cast<int>(v.size()); ++f) {
-            const QPointF pt = PlotPoint(f, v[f]);
-            if (f == firstVisible) path.moveTo(pt);
-            else path.lineTo(pt);
+            if (!dense) {
+                line << PlotPoint(f, v[f]);
+                continue;
+            }
+            const int x = static_cast<int>(PlotPoint(f, 0).x());
+            if (x != column) {
+                flush();
+                column = x;
+                low = high = v[f];
+            } else {
+                low = std::min(low, v[f]);
+                high = std::max(high, v[f]);
+            }
         }
-        p.setPen(QPen(ChannelColor(c), 1.5));
+        if (dense) flush();
+        p.setPen(QPen(ChannelColor(c), dense ? 1.0 : 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        p.drawPolyline(line);
         p.setBrush(ChannelColor(c));
         p.setPen(Qt::black);
         for (int f : keys)
@@ -397,9 +461,10 @@ void CCurveView::mousePressEvent(QMouseEvent* e) {
     int best = -1;
     double bestDistance = 7.0;
     const std::vector<int> keys = CDopeSheet::KeyFrames(s, s.selectedModel);
-    for (int c = 0; c < kChannelCount; ++c) {
+    const std::vector<std::vector<float>> channels = CurveChannels(s, s.selectedModel);
+    for (int c = 0; c < kChannelCount && !channels.empty(); ++c) {
         if (!boxes_[c]->isChecked()) continue;
-        const std::vector<float> v = CurveSamples(s, s.selectedModel, c);
+        const std::vector<float>& v = channels[c];
         for (int f : keys) {
             const QPointF d = PlotPoint(f, v[f]) - pos;
             const double dist = std::hypot(d.x(), d.y());

@@ -52,6 +52,9 @@ private:
     ResourceSource resources_;
     CDopeSheet sheet_;
     std::vector<DopeRow> rows_;
+    // Frames where any model has a key, kept until a hint says the keys may have changed.
+    std::vector<uint8_t> summaryKeys_;
+    bool summaryDirty_ = true;
     Drag drag_ = Drag::kNone;
     QPoint pressPos_, dragPos_;
     int dragDelta_ = 0;
