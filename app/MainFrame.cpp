@@ -47,7 +47,8 @@ bool IsCheckable(int id) {
     switch (id) {
         case kCmdMouseCamera: case kCmdMouseModel: case kCmdMouseAnimation: case kCmdMove: case kCmdRotate:
         case kCmdScale: case kCmdDirectCamera: case kCmdSmoothShading: case kCmdSpline: case kCmdMainToolbar:
-        case kCmdControlToolbar: case kCmdStatusBar: case kCmdGridAxes: return true;
+        case kCmdControlToolbar: case kCmdStatusBar: case kCmdGridAxes: case kCmdOnionSkin: case kCmdMotionPath:
+            return true;
         default: return false;
     }
 }
@@ -132,6 +133,24 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
     // Frames chosen on the slider and playback ticks come without a hint; the playhead follows.
     connect(controlPane_, &CSliderView::viewChanged, motionPane_->DopeSheet(), qOverload<>(&QWidget::update));
     connect(controlPane_, &CSliderView::viewChanged, motionPane_->Curves(), qOverload<>(&QWidget::update));
+    viewPane_->SetMotionAids(ReadMotionAids());
+    // Buttons beside the tabs for the two view aids, worded as the menu items' prompts say.
+    {
+        auto* corner = new QToolBar(motionPane_);
+        corner->setIconSize(QSize(16, 16));
+        corner->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (int id : {kCmdOnionSkin, kCmdMotionPath}) {
+            QAction* a = corner->addAction(QString());
+            a->setCheckable(true);
+            a->setData(id);
+            connect(a, &QAction::triggered, this, [this, id] {
+                OnCommand(id);
+                UpdateCommandUI();
+            });
+            aidButtons_ << a;
+        }
+        motionPane_->setCornerWidget(corner, Qt::BottomRightCorner);
+    }
     motionSplitter_->setStretchFactor(0, 1);
     motionSplitter_->setStretchFactor(1, 0);
     motionSplitter_->setSizes({qMax(0, h - 200), 200});
@@ -359,6 +378,8 @@ CommandState CMainFrame::QueryState(int id) const {
         case kCmdControlToolbar: return on(true, controlToolbar_->isVisible());
         case kCmdMainToolbar: return on(true, mainToolbar_->isVisible());
         case kCmdStatusBar: return on(true, statusBar()->isVisible());
+        case kCmdOnionSkin: return on(true, viewPane_->MotionAids().onionSkin);
+        case kCmdMotionPath: return on(true, viewPane_->MotionAids().motionPath);
         case kCmdLanguage: case kCmdHelp: case kCmdHomePage: case kCmdAbout: case kCmdUnregister: case kCmdExit:
         case kCmdNextPane: case kCmdPreviousPane: return on(true);
         case kCmdFrameSelected: return on(doc_.Scene().SelectedModelIsValid());
@@ -385,6 +406,15 @@ bool CMainFrame::OnCommand(int id) {
             break;
         case kCmdMainToolbar: mainToolbar_->setVisible(!mainToolbar_->isVisible()); RecalcLayout(); break;
         case kCmdStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); RecalcLayout(); break;
+        case kCmdOnionSkin:
+        case kCmdMotionPath: {
+            view::MotionAids aids = viewPane_->MotionAids();
+            bool& flag = id == kCmdOnionSkin ? aids.onionSkin : aids.motionPath;
+            flag = !flag;
+            viewPane_->SetMotionAids(aids);
+            WriteMotionAids(aids);
+            break;
+        }
         case kCmdLanguage:
             WriteLanguageSetting(scene.interfaceLanguage == "English" ? QStringLiteral("Japanese") : QStringLiteral("English"));
             ApplyLanguage();
@@ -445,6 +475,13 @@ QList<QAction*> CMainFrame::ActionsFor(int id) const {
 }
 
 void CMainFrame::UpdateCommandUI() {
+    for (QAction* a : aidButtons_) {
+        const int id = a->data().toInt();
+        const QStringList prompt = ResourceText(*active_, id).split(QLatin1Char('\n'));
+        a->setText(prompt.value(1, prompt.value(0)));
+        a->setToolTip(prompt.value(0));
+        a->setChecked(QueryState(id).checked);
+    }
     for (QAction* a : ActionsFor(0)) {
         const int id = a->data().toInt();
         if (a->property("grayed").toBool()) {

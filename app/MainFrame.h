@@ -62,6 +62,9 @@ inline constexpr int kCmdFrameSelected = 32960;
 inline constexpr int kCmdFrameAll = 32961;
 inline constexpr int kCmdGridAxes = 32962;
 inline constexpr int kMsgUnregistered = 61222;
+// View menu: the 3D view's onion skin and motion path (settings of the user, not the project).
+inline constexpr int kCmdOnionSkin = 32950;
+inline constexpr int kCmdMotionPath = 32951;
 
 class CMainFrame : public QMainWindow, public CView {
     Q_OBJECT
@@ -162,6 +165,8 @@ private:
     CSmartSplitterWnd* motionSplitter_ = nullptr;
     CMotionPane* motionPane_ = nullptr;
     QList<QShortcut*> accelerators_;
+    // The motion pane's buttons for the onion skin and the motion path.
+    QList<QAction*> aidButtons_;
     QStringList recentFiles_;
     bool recalcPending_ = false;
 };

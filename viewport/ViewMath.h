@@ -187,6 +187,17 @@ HandleMesh ScaleHandles();
 // The frames whose ghosts the onion skin draws around `current`: the `count` frames before and
 // after it, or with `byKeys` the `count` key frames of `model` before and after it. Nearest
 // first, inside 0..lastFrame, never `current` itself.
+// What the view draws to show the motion: the onion skin's ghosts (how many frames or keys on
+// each side, and whether of all models or the selected one) and the selected model's path.
+struct MotionAids {
+    bool onionSkin = false;
+    int onionCount = 2;
+    bool onionByKeys = false;
+    bool onionAllModels = false;
+    bool motionPath = false;
+};
+inline constexpr int kMaxOnionCount = 20;
+
 struct OnionFrames {
     std::vector<int> before, after;
 };

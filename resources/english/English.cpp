@@ -99,6 +99,9 @@ constexpr DaruduMenuItem kViewMenu[] = {
     CMD(32960, "&Frame Selected\tF"),
     CMD(32961, "Frame &All\tHome"),
     CMD(32962, "&Grid and Axes"),
+    SEP,
+    CMD(32950, "&Onion Skin"),
+    CMD(32951, "Motion &Path"),
 };
 
 // The English help has no manual of its own, so no contents item (and no separators).
@@ -315,6 +318,8 @@ constexpr DaruduString kStrings[] = {
     {32902, "Copy the animation of the current frame\nCopy Current Frame Animation"},
     {32904, "Paste the animation of the current frame\nPaste Current Frame Animation"},
     {32908, "Select Linear or Spline Animation"},
+    {32950, "Show ghosts of the selected model at the frames before and after the current one\nOnion Skin"},
+    {32951, "Show the path of the selected model's pivot over the animation\nMotion Path"},
     {32960, "Move the camera so that the selected model fills the view\nFrame Selected"},
     {32961, "Move the camera so that every model fits the view\nFrame All"},
     {32962, "Show or hide the ground grid and the axes\nGrid and Axes"},

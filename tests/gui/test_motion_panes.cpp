@@ -2,6 +2,7 @@
 // scrubbing, clicking and box-selecting keys, dragging them along time, deleting, copying and
 // pasting them; each edit is read back through `darudu-cli dump` of the saved project.
 #include <QJsonArray>
+#include <QToolBar>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -11,6 +12,9 @@
 #include <memory>
 
 #include "app/QtHost.h"
+#include "app/Settings.h"
+#include "tests/gui/AppSession.h"
+#include "viewport/MotionView.h"
 #include "document/Panes.h"
 #include "panes/MotionPanes.h"
 #include "resources/Resources.h"
@@ -196,7 +200,58 @@ private slots:
         Click(c->mapToGlobal(c->PlotPoint(20, rz[20]).toPoint()));
         QCOMPARE(t.scene.currentFrame, 20);
     }
+
+    // In the main window: the motion pane's buttons switch the onion skin and the motion path
+    // of the 3D view, the View menu items follow, and the choice is kept in the settings.
+    void onionSkinAndMotionPathButtons() {
+        AppSession s(QStringLiteral("English"));
+        CMainFrame& f = s.frame();
+        f.resize(1100, 900);
+        CHierarchyLogic(s.doc()).ImportModel(kArm);
+        CQuorvane& scene = *s.scene;
+        scene.selectedModel = kUpper;
+        scene.currentFrame = 10;
+        scene.models[kUpper].tracks[0][20].rotation.z = 45;
+        scene.AddKey(false, 20);
+        scene.DeriveAll();
+        s.doc().UpdateAllViews(kHintSelection);
+        QApplication::processEvents();
+        CMotionView* v = f.ViewPane();
+        if (!v->RendererReady()) QSKIP("no OpenGL 3.3 context on this display");
+        auto* corner = qobject_cast<QToolBar*>(f.MotionPane()->cornerWidget(Qt::BottomRightCorner));
+        QVERIFY(corner);
+        const QList<QAction*> buttons = corner->actions();
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons[0]->text(), QStringLiteral("Onion Skin"));
+        QVERIFY(!v->MotionAids().onionSkin && !v->MotionAids().motionPath);
+
+        for (QAction* b : buttons) {
+            QWidget* w = corner->widgetForAction(b);
+            Click(w->mapToGlobal(w->rect().center()));
+        }
+        QVERIFY(v->MotionAids().onionSkin);
+        QVERIFY(v->MotionAids().motionPath);
+        QVERIFY(f.QueryState(kCmdOnionSkin).checked);
+        QVERIFY(ReadMotionAids().onionSkin && ReadMotionAids().motionPath);
+        // Two ghosts either side of frame 10 from the second paint on (the first uploads the
+        // geometry), and a path point for every frame.
+        v->repaint();
+        v->repaint();
+        QCOMPARE(v->LastGhostCount(), 4);
+        QCOMPARE(v->LastPathPoints(), scene.lastFrame + 1);
+        // By keys: the upper arm's keys before and after frame 10 are 0 and 20.
+        view::MotionAids aids = v->MotionAids();
+        aids.onionByKeys = true;
+        v->SetMotionAids(aids);
+        v->repaint();
+        QCOMPARE(v->LastGhostCount(), 2);
+        // The View menu item turns the onion skin off again.
+        QVERIFY(f.OnCommand(kCmdOnionSkin));
+        v->repaint();
+        QCOMPARE(v->LastGhostCount(), 0);
+        QVERIFY(!ReadMotionAids().onionSkin);
+    }
 };
 
-QTEST_MAIN(MotionPanesTest)
+int main(int argc, char** argv) { return RunWithPrivateSettings<MotionPanesTest>(argc, argv, false); }
 #include "test_motion_panes.moc"
