@@ -201,6 +201,38 @@ private slots:
         QCOMPARE(t.scene.currentFrame, 20);
     }
 
+    // In the main window Ctrl+C and Ctrl+V are also the camera-mode and move-mode keys; while the
+    // dope sheet has the focus they copy and paste keys instead, and the selection stays.
+    void copyPasteKeysInTheMainWindow() {
+        AppSession s(QStringLiteral("English"));
+        CMainFrame& f = s.frame();
+        f.resize(1100, 900);
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        CHierarchyLogic(s.doc()).ImportModel(kArm);
+        CQuorvane& scene = *s.scene;
+        scene.selectedModel = kHand;
+        scene.currentFrame = 6;
+        scene.models[kHand].tracks[0][6].rotation.x = 33;
+        scene.AddKey(false, 6);
+        s.doc().UpdateAllViews(kHintKeys);
+        s.doc().OnCommand(kCmdMove);
+        QApplication::processEvents();
+        CDopeSheetView* sheet = f.MotionPane()->DopeSheet();
+        const int mode = s.doc().mouseMode;
+        Click(sheet->mapToGlobal(sheet->KeyPoint(4, 6)));
+        QTRY_VERIFY(sheet->hasFocus());
+        Xdo({"key", "ctrl+c"});
+        Click(sheet->mapToGlobal(QPoint(sheet->KeyPoint(0, 20).x(), 5)));
+        Xdo({"key", "ctrl+v"});
+        QVERIFY(CDopeSheet::IsKey(scene, kHand, 20));
+        QCOMPARE(scene.models[kHand].tracks[0][20].rotation.x, 33.0f);
+        QCOMPARE(s.doc().mouseMode, mode);
+        QCOMPARE(scene.selectedModel, kHand);
+        QVERIFY(s.doc().IsModified());
+        s.doc().SetModifiedFlag(false);
+    }
+
     // In the main window: the motion pane's buttons switch the onion skin and the motion path
     // of the 3D view, the View menu items follow, and the choice is kept in the settings.
     void onionSkinAndMotionPathButtons() {
