@@ -19,6 +19,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QWidgetAction>
 #include <QUrl>
 
 #include "app/AboutBox.h"
@@ -149,6 +153,55 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
             });
             aidButtons_ << a;
         }
+        // The onion skin's settings: how many ghosts each side, at frames or at keys, of the
+        // selected model or of all.
+        auto* more = new QToolButton(corner);
+        more->setText(QStringLiteral("\u2026"));
+        more->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(more);
+        auto* countBox = new QSpinBox(menu);
+        countBox->setRange(1, view::kMaxOnionCount);
+        countBox->setObjectName(QStringLiteral("onionSkinCount"));
+        countBox->setValue(viewPane_->MotionAids().onionCount);
+        auto* countRow = new QWidgetAction(menu);
+        auto* row = new QWidget(menu);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 2, 8, 2);
+        auto* countLabel = new QLabel(row);
+        rowLayout->addWidget(countLabel);
+        rowLayout->addWidget(countBox);
+        countRow->setDefaultWidget(row);
+        menu->addAction(countRow);
+        QAction* byKeys = menu->addAction(QString());
+        QAction* allModels = menu->addAction(QString());
+        byKeys->setCheckable(true);
+        allModels->setCheckable(true);
+        more->setMenu(menu);
+        corner->addWidget(more);
+        auto apply = [this, countBox, byKeys, allModels] {
+            view::MotionAids aids = viewPane_->MotionAids();
+            aids.onionCount = countBox->value();
+            aids.onionByKeys = byKeys->isChecked();
+            aids.onionAllModels = allModels->isChecked();
+            viewPane_->SetMotionAids(aids);
+            WriteMotionAids(aids);
+        };
+        // Texts and values are filled in each time the menu opens, in the language in force.
+        connect(menu, &QMenu::aboutToShow, this, [this, more, countBox, countLabel, byKeys, allModels] {
+            const view::MotionAids& aids = viewPane_->MotionAids();
+            QSignalBlocker block(countBox);
+            countBox->setValue(aids.onionCount);
+            byKeys->setChecked(aids.onionByKeys);
+            allModels->setChecked(aids.onionAllModels);
+            countLabel->setText(ResourceText(*active_, kStrOnionCount));
+            byKeys->setText(ResourceText(*active_, kStrOnionByKeys));
+            allModels->setText(ResourceText(*active_, kStrOnionAllModels));
+            more->setToolTip(ResourceText(*active_, kStrOnionSettings));
+        });
+        connect(countBox, &QSpinBox::valueChanged, this, apply);
+        connect(byKeys, &QAction::toggled, this, apply);
+        connect(allModels, &QAction::toggled, this, apply);
+        more->setToolTip(ResourceText(*active_, kStrOnionSettings));
         motionPane_->setCornerWidget(corner, Qt::BottomRightCorner);
     }
     motionSplitter_->setStretchFactor(0, 1);

@@ -22,6 +22,10 @@ inline constexpr int kStrCurvesTip = 61804;
 inline constexpr int kStrFrameAll = 61805;
 inline constexpr int kStrChannelFirst = 61806;  // 9 names: position, rotation, scale x X/Y/Z
 inline constexpr int kStrNoModelForCurves = 61815;
+inline constexpr int kStrOnionSettings = 61816;
+inline constexpr int kStrOnionCount = 61817;
+inline constexpr int kStrOnionByKeys = 61818;
+inline constexpr int kStrOnionAllModels = 61819;
 
 class CDopeSheetView : public QWidget, public CPaneLogic {
     Q_OBJECT

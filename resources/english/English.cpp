@@ -398,6 +398,10 @@ constexpr DaruduString kStrings[] = {
     {61813, "Scale Y"},
     {61814, "Scale Z"},
     {61815, "Select a model to see its curves."},
+    {61816, "Onion skin settings"},
+    {61817, "Ghosts on each side"},
+    {61818, "At keys instead of frames"},
+    {61819, "Of all models"},
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 // scrubbing, clicking and box-selecting keys, dragging them along time, deleting, copying and
 // pasting them; each edit is read back through `darudu-cli dump` of the saved project.
 #include <QJsonArray>
+#include <QMenu>
+#include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -252,7 +255,7 @@ private slots:
         if (!v->RendererReady()) QSKIP("no OpenGL 3.3 context on this display");
         auto* corner = qobject_cast<QToolBar*>(f.MotionPane()->cornerWidget(Qt::BottomRightCorner));
         QVERIFY(corner);
-        const QList<QAction*> buttons = corner->actions();
+        const QList<QAction*> buttons = corner->actions().mid(0, 2);
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), QStringLiteral("Onion Skin"));
         QVERIFY(!v->MotionAids().onionSkin && !v->MotionAids().motionPath);
@@ -271,6 +274,18 @@ private slots:
         v->repaint();
         QCOMPARE(v->LastGhostCount(), 4);
         QCOMPARE(v->LastPathPoints(), scene.lastFrame + 1);
+        // One ghost each side, chosen in the settings menu beside the buttons.
+        auto* more = corner->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(more && more->menu());
+        QSpinBox* count = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("onionSkinCount")) count = qobject_cast<QSpinBox*>(w);
+        QVERIFY(count);
+        count->setValue(1);
+        QCOMPARE(ReadMotionAids().onionCount, 1);
+        v->repaint();
+        QCOMPARE(v->LastGhostCount(), 2);
+        count->setValue(2);
         // By keys: the upper arm's keys before and after frame 10 are 0 and 20.
         view::MotionAids aids = v->MotionAids();
         aids.onionByKeys = true;
