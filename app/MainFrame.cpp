@@ -19,6 +19,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QWidgetAction>
 #include <QUrl>
 
 #include "app/AboutBox.h"
@@ -27,6 +31,7 @@
 #include "app/Settings.h"
 #include "import/LoaderMQO.h"
 #include "panes/ListPanes.h"
+#include "panes/MotionPanes.h"
 #include "panes/SliderView.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
@@ -46,7 +51,8 @@ bool IsCheckable(int id) {
     switch (id) {
         case kCmdMouseCamera: case kCmdMouseModel: case kCmdMouseAnimation: case kCmdMove: case kCmdRotate:
         case kCmdScale: case kCmdDirectCamera: case kCmdSmoothShading: case kCmdSpline: case kCmdMainToolbar:
-        case kCmdControlToolbar: case kCmdStatusBar: case kCmdGridAxes: return true;
+        case kCmdControlToolbar: case kCmdStatusBar: case kCmdGridAxes: case kCmdOnionSkin: case kCmdMotionPath:
+            return true;
         default: return false;
     }
 }
@@ -120,11 +126,87 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
     materialPane_ = new CMaterialView(doc_, resources_, leftSplitter_);
     animPane_ = new CAnimView(doc_, resources_, leftSplitter_);
     leftSplitter_->setSizes({h / 3, h / 3, h / 3});
-    rightSplitter_ = new CSmartSplitterWnd(Qt::Vertical, columnSplitter_);
+    // The right column: the 3D view over the control pane, and under both the motion pane.
+    motionSplitter_ = new CSmartSplitterWnd(Qt::Vertical, columnSplitter_);
+    rightSplitter_ = new CSmartSplitterWnd(Qt::Vertical, motionSplitter_);
     viewPane_ = new CMotionView(doc_, rightSplitter_);
     controlPane_ = new CSliderView(doc_, rightSplitter_);
     connect(controlPane_, &CSliderView::viewChanged, viewPane_, qOverload<>(&QWidget::update));
     rightSplitter_->setSizes({qMax(0, h - 180), 180});
+    motionPane_ = new CMotionPane(doc_, resources_, motionSplitter_);
+    // Frames chosen on the slider and playback ticks come without a hint; the playhead follows.
+    connect(controlPane_, &CSliderView::viewChanged, motionPane_->DopeSheet(), qOverload<>(&QWidget::update));
+    connect(controlPane_, &CSliderView::viewChanged, motionPane_->Curves(), qOverload<>(&QWidget::update));
+    viewPane_->SetMotionAids(ReadMotionAids());
+    // Buttons beside the tabs for the two view aids, worded as the menu items' prompts say.
+    {
+        auto* corner = new QToolBar(motionPane_);
+        corner->setIconSize(QSize(16, 16));
+        corner->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (int id : {kCmdOnionSkin, kCmdMotionPath}) {
+            QAction* a = corner->addAction(QString());
+            a->setCheckable(true);
+            a->setData(id);
+            connect(a, &QAction::triggered, this, [this, id] {
+                OnCommand(id);
+                UpdateCommandUI();
+            });
+            aidButtons_ << a;
+        }
+        // The onion skin's settings: how many ghosts each side, at frames or at keys, of the
+        // selected model or of all.
+        auto* more = new QToolButton(corner);
+        more->setText(QStringLiteral("\u2026"));
+        more->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(more);
+        auto* countBox = new QSpinBox(menu);
+        countBox->setRange(1, view::kMaxOnionCount);
+        countBox->setObjectName(QStringLiteral("onionSkinCount"));
+        countBox->setValue(viewPane_->MotionAids().onionCount);
+        auto* countRow = new QWidgetAction(menu);
+        auto* row = new QWidget(menu);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 2, 8, 2);
+        auto* countLabel = new QLabel(row);
+        rowLayout->addWidget(countLabel);
+        rowLayout->addWidget(countBox);
+        countRow->setDefaultWidget(row);
+        menu->addAction(countRow);
+        QAction* byKeys = menu->addAction(QString());
+        QAction* allModels = menu->addAction(QString());
+        byKeys->setCheckable(true);
+        allModels->setCheckable(true);
+        more->setMenu(menu);
+        corner->addWidget(more);
+        auto apply = [this, countBox, byKeys, allModels] {
+            view::MotionAids aids = viewPane_->MotionAids();
+            aids.onionCount = countBox->value();
+            aids.onionByKeys = byKeys->isChecked();
+            aids.onionAllModels = allModels->isChecked();
+            viewPane_->SetMotionAids(aids);
+            WriteMotionAids(aids);
+        };
+        // Texts and values are filled in each time the menu opens, in the language in force.
+        connect(menu, &QMenu::aboutToShow, this, [this, more, countBox, countLabel, byKeys, allModels] {
+            const view::MotionAids& aids = viewPane_->MotionAids();
+            QSignalBlocker block(countBox);
+            countBox->setValue(aids.onionCount);
+            byKeys->setChecked(aids.onionByKeys);
+            allModels->setChecked(aids.onionAllModels);
+            countLabel->setText(ResourceText(*active_, kStrOnionCount));
+            byKeys->setText(ResourceText(*active_, kStrOnionByKeys));
+            allModels->setText(ResourceText(*active_, kStrOnionAllModels));
+            more->setToolTip(ResourceText(*active_, kStrOnionSettings));
+        });
+        connect(countBox, &QSpinBox::valueChanged, this, apply);
+        connect(byKeys, &QAction::toggled, this, apply);
+        connect(allModels, &QAction::toggled, this, apply);
+        more->setToolTip(ResourceText(*active_, kStrOnionSettings));
+        motionPane_->setCornerWidget(corner, Qt::BottomRightCorner);
+    }
+    motionSplitter_->setStretchFactor(0, 1);
+    motionSplitter_->setStretchFactor(1, 0);
+    motionSplitter_->setSizes({qMax(0, h - 200), 200});
     columnSplitter_->setSizes({200, 400});
     columnSplitter_->setStretchFactor(0, 0);
     columnSplitter_->setStretchFactor(1, 1);
@@ -349,6 +431,8 @@ CommandState CMainFrame::QueryState(int id) const {
         case kCmdControlToolbar: return on(true, controlToolbar_->isVisible());
         case kCmdMainToolbar: return on(true, mainToolbar_->isVisible());
         case kCmdStatusBar: return on(true, statusBar()->isVisible());
+        case kCmdOnionSkin: return on(true, viewPane_->MotionAids().onionSkin);
+        case kCmdMotionPath: return on(true, viewPane_->MotionAids().motionPath);
         case kCmdLanguage: case kCmdHelp: case kCmdHomePage: case kCmdAbout: case kCmdUnregister: case kCmdExit:
         case kCmdNextPane: case kCmdPreviousPane: return on(true);
         case kCmdFrameSelected: return on(doc_.Scene().SelectedModelIsValid());
@@ -375,6 +459,15 @@ bool CMainFrame::OnCommand(int id) {
             break;
         case kCmdMainToolbar: mainToolbar_->setVisible(!mainToolbar_->isVisible()); RecalcLayout(); break;
         case kCmdStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); RecalcLayout(); break;
+        case kCmdOnionSkin:
+        case kCmdMotionPath: {
+            view::MotionAids aids = viewPane_->MotionAids();
+            bool& flag = id == kCmdOnionSkin ? aids.onionSkin : aids.motionPath;
+            flag = !flag;
+            viewPane_->SetMotionAids(aids);
+            WriteMotionAids(aids);
+            break;
+        }
         case kCmdLanguage:
             WriteLanguageSetting(scene.interfaceLanguage == "English" ? QStringLiteral("Japanese") : QStringLiteral("English"));
             ApplyLanguage();
@@ -435,6 +528,13 @@ QList<QAction*> CMainFrame::ActionsFor(int id) const {
 }
 
 void CMainFrame::UpdateCommandUI() {
+    for (QAction* a : aidButtons_) {
+        const int id = a->data().toInt();
+        const QStringList prompt = ResourceText(*active_, id).split(QLatin1Char('\n'));
+        a->setText(prompt.value(1, prompt.value(0)));
+        a->setToolTip(prompt.value(0));
+        a->setChecked(QueryState(id).checked);
+    }
     for (QAction* a : ActionsFor(0)) {
         const int id = a->data().toInt();
         if (a->property("grayed").toBool()) {

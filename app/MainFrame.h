@@ -20,6 +20,7 @@ class CSliderView;
 class CHierarchyView;
 class CMaterialView;
 class CAnimView;
+class CMotionPane;
 class QLabel;
 class QMenu;
 class QShortcut;
@@ -61,6 +62,9 @@ inline constexpr int kCmdFrameSelected = 32960;
 inline constexpr int kCmdFrameAll = 32961;
 inline constexpr int kCmdGridAxes = 32962;
 inline constexpr int kMsgUnregistered = 61222;
+// View menu: the 3D view's onion skin and motion path (settings of the user, not the project).
+inline constexpr int kCmdOnionSkin = 32950;
+inline constexpr int kCmdMotionPath = 32951;
 
 class CMainFrame : public QMainWindow, public CView {
     Q_OBJECT
@@ -109,6 +113,9 @@ public:
     CHierarchyView* HierarchyPane() const { return hierarchyPane_; }
     CMaterialView* MaterialPane() const { return materialPane_; }
     CAnimView* AnimPane() const { return animPane_; }
+    // The dope sheet and curve view, under the control pane.
+    CMotionPane* MotionPane() const { return motionPane_; }
+    CSmartSplitterWnd* MotionSplitter() const { return motionSplitter_; }
     const QList<QMenu*>& CurrentMenus() const { return *currentMenus_; }
     QList<QAction*> ActionsFor(int id) const;
 
@@ -155,7 +162,11 @@ private:
     CHierarchyView* hierarchyPane_ = nullptr;
     CMaterialView* materialPane_ = nullptr;
     CAnimView* animPane_ = nullptr;
+    CSmartSplitterWnd* motionSplitter_ = nullptr;
+    CMotionPane* motionPane_ = nullptr;
     QList<QShortcut*> accelerators_;
+    // The motion pane's buttons for the onion skin and the motion path.
+    QList<QAction*> aidButtons_;
     QStringList recentFiles_;
     bool recalcPending_ = false;
 };

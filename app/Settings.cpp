@@ -51,3 +51,26 @@ QString DecideLanguage(const QString& setting, bool localeIsJapanese) {
 }
 
 bool SystemLocaleIsJapanese() { return QLocale::system().language() == QLocale::Japanese; }
+
+view::MotionAids ReadMotionAids() {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    view::MotionAids a;
+    a.onionSkin = s.value("View/OnionSkin", false).toBool();
+    bool ok = false;
+    const int count = s.value("View/OnionSkinFrames", a.onionCount).toInt(&ok);
+    // A value edited by hand out of range falls back rather than drawing hundreds of ghosts.
+    if (ok && count >= 1 && count <= view::kMaxOnionCount) a.onionCount = count;
+    a.onionByKeys = s.value("View/OnionSkinByKeys", false).toBool();
+    a.onionAllModels = s.value("View/OnionSkinAllModels", false).toBool();
+    a.motionPath = s.value("View/MotionPath", false).toBool();
+    return a;
+}
+
+void WriteMotionAids(const view::MotionAids& a) {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    s.setValue("View/OnionSkin", a.onionSkin);
+    s.setValue("View/OnionSkinFrames", a.onionCount);
+    s.setValue("View/OnionSkinByKeys", a.onionByKeys);
+    s.setValue("View/OnionSkinAllModels", a.onionAllModels);
+    s.setValue("View/MotionPath", a.motionPath);
+}

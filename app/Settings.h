@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "viewport/ViewMath.h"
+
 inline constexpr const char* kSettingsOrganisation = "Tarvio Darudu Application";
 // String 57344 of the built-in set, the application's title.
 inline constexpr const char* kSettingsApplication = "Tarvio Darudu";
@@ -18,6 +20,10 @@ void WriteRecentFiles(const QStringList& files);
 // Puts `path` first on the list, dropping an older entry for it and anything beyond four.
 QStringList AddRecentFile(QStringList files, const QString& path);
 int ReadPreviewPages();
+// The onion skin and motion path: "View/OnionSkin", "View/OnionSkinFrames" (1 to 20, default
+// 2), "View/OnionSkinByKeys", "View/OnionSkinAllModels", "View/MotionPath".
+view::MotionAids ReadMotionAids();
+void WriteMotionAids(const view::MotionAids& aids);
 
 // The interface language from the setting: exactly "English" or "Japanese" decides; anything
 // else (absent, other letter case) leaves it to the user's locale.

@@ -73,6 +73,11 @@ CAnimation CQuorvane::ShownRecord(const CModel& model, int animation, int frame)
     return r ? *r : CAnimation();
 }
 
+CAnimation* CQuorvane::WritableRecord(int model, int frame) {
+    if (!IsValidModel(model)) return nullptr;
+    return RecordForWrite(*this, models[model], frame);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Key frames
 

@@ -304,6 +304,13 @@ void DeriveHermiteTrack(Track& t) {
 
 }  // namespace
 
+void DeriveTrack(Track& track, bool hermite) {
+    if (hermite)
+        DeriveHermiteTrack(track);
+    else
+        DeriveLinearTrack(track);
+}
+
 void CQuorvane::DeriveLinear(CModel& model) {
     for (Track& t : model.tracks) DeriveLinearTrack(t);
 }

@@ -244,6 +244,9 @@ public:
     // False for an index not in the list.
     bool SelectAnimation(int index);
     static CAnimation ShownRecord(const CModel& model, int animation, int frame);
+    // The record of model `model` at `frame` of the current animation for an edit to write,
+    // lengthening a short track first as a key does; null for a model or frame out of range.
+    CAnimation* WritableRecord(int model, int frame);
 
     // Renames. A name another item already has (compared without regard to case) is refused
     // with message 40000; the item's own name in another case is accepted. An empty name is
@@ -309,6 +312,10 @@ private:
 // Frame record operations that touch a track only inside its bounds.
 const CAnimation* RecordAt(const CModel& model, int animation, int frame);
 CAnimation* RecordAt(CModel& model, int animation, int frame);
+// Fills the frames between the keys of one track, cyclic Hermite or linear: the derivation
+// DeriveHermite and DeriveLinear apply to every track of a model. Views that draw the motion
+// call it on a copy, so what they show is what playback shows.
+void DeriveTrack(Track& track, bool hermite);
 
 // Pose matrices.
 Matrix4 RotationMatrix(const CVector& degrees);

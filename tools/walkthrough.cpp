@@ -22,6 +22,7 @@
 #include "app/MotionApp.h"
 #include "app/Settings.h"
 #include "panes/ListPanes.h"
+#include "panes/MotionPanes.h"
 #include "panes/SliderView.h"
 #include "viewport/MotionView.h"
 #include "scene/Scene.h"
@@ -170,6 +171,36 @@ int main(int argc, char** argv) {
     Settle(1600);
     Shoot(frame, QStringLiteral("06-play.png"));
     frame.OnCommand(kCmdStop);
+
+    // The motion pane under the control pane: every key of every part in the dope sheet, the
+    // upper arm's keys selected; then its curves; then the 3D view's onion skin and path.
+    CMotionPane& motionPane = *frame.MotionPane();
+    frame.MotionSplitter()->setSizes({frame.MotionSplitter()->height() - 230, 230});
+    CDopeSheetView& sheet = *motionPane.DopeSheet();
+    sheet.Sheet().Select({{1, 0}, {1, 30}}, SelectMode::kReplace);
+    CDopeSheet::GoToFrame(doc, 15);
+    Settle();
+    Save(motionPane.grab(), QStringLiteral("10-dope-sheet.png"));
+    motionPane.setCurrentIndex(1);
+    motionPane.Curves()->FrameAll();
+    Settle();
+    Save(motionPane.grab(), QStringLiteral("11-curves.png"));
+    motionPane.setCurrentIndex(0);
+    // The hand, whose pivot the arm carries along: ghosts at the keys around frame 15 (by keys,
+    // a setting) and its path.
+    tree.ClickModel(3);
+    frame.OnCommand(kCmdMove);
+    frame.OnCommand(kCmdOnionSkin);
+    frame.OnCommand(kCmdMotionPath);
+    view::MotionAids aids = frame.ViewPane()->MotionAids();
+    aids.onionByKeys = true;
+    aids.onionAllModels = true;
+    frame.ViewPane()->SetMotionAids(aids);
+    frame.ViewPane()->update();
+    Settle();
+    Shoot(frame, QStringLiteral("12-onion-skin.png"));
+    frame.OnCommand(kCmdOnionSkin);
+    frame.OnCommand(kCmdMotionPath);
 
     // A double-click on a material opens the material dialog: colour, factors, texture.
     WithModal([&] { frame.MaterialPane()->OpenMaterialDialog(); },

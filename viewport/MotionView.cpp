@@ -216,7 +216,7 @@ struct CMotionView::Fixed {
         GLuint vao = 0, vbo = 0;
         GLsizei triangles = 0, lines = 0;  // vertex counts
     };
-    Mesh grid, move, rings[3], centre, scale, box;
+    Mesh grid, move, rings[3], centre, scale, box, path;
 };
 
 CMotionView::CMotionView(CMotionDoc& doc, QWidget* parent)
@@ -372,6 +372,7 @@ void CMotionView::initializeGL() {
     upload(fixed_->centre, view::CentreHandle());
     upload(fixed_->scale, view::ScaleHandles());
     upload(fixed_->box, {{}, std::vector<view::LineVertex>(24)});
+    upload(fixed_->path, {{}, {}});
     gl_->glBindVertexArray(0);
 
     ready_ = true;
@@ -381,7 +382,7 @@ void CMotionView::initializeGL() {
 void CMotionView::ReleaseGL() {
     if (!gl_ || !fixed_) return;
     Fixed& f = *fixed_;
-    for (Fixed::Mesh* m : {&f.grid, &f.move, &f.rings[0], &f.rings[1], &f.rings[2], &f.centre, &f.scale, &f.box}) {
+    for (Fixed::Mesh* m : {&f.grid, &f.move, &f.rings[0], &f.rings[1], &f.rings[2], &f.centre, &f.scale, &f.box, &f.path}) {
         gl_->glDeleteVertexArrays(1, &m->vao);
         gl_->glDeleteBuffers(1, &m->vbo);
     }
@@ -552,6 +553,10 @@ void CMotionView::RenderFrame() {
     };
     GLuint boundTexture = 0;
 
+    // Ghosts first: the posed models then cover them where they overlap.
+    lastGhosts_ = 0;
+    if (aids_.onionSkin) DrawGhosts(scene, view);
+
     for (const TraversalEntry& e : scene.traversalList) {
         if (e.op == kOpEnd) break;
         if (e.op != kOpLeave || !scene.IsValidModel(e.model) || !visited[e.model]) continue;
@@ -659,6 +664,9 @@ void CMotionView::RenderFrame() {
         gl.glBindVertexArray(fixed_->grid.vao);
         gl.glDrawArrays(GL_LINES, 0, fixed_->grid.lines);
     }
+
+    lastPathPoints_ = 0;
+    if (aids_.motionPath) DrawMotionPath(scene, view);
 
     // Handles in front of everything; without them the depth buffer is left as it is.
     if (selectionValid && visited[scene.selectedModel] && scene.models[scene.selectedModel].visible == 1) {
@@ -843,4 +851,100 @@ void CMotionView::keyPressEvent(QKeyEvent* e) {
         default: QOpenGLWidget::keyPressEvent(e); return;
     }
     e->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Onion skin and motion path
+
+void CMotionView::SetMotionAids(const view::MotionAids& aids) {
+    aids_ = aids;
+    aids_.onionCount = std::clamp(aids_.onionCount, 1, view::kMaxOnionCount);
+    update();
+}
+
+// Translucent, untextured copies of the selected model (or of every model) at the frames
+// around the current one: bluish before it, greenish after, fainter further away. Drawn before
+// the posed models and without writing depth, so those are never hidden behind a ghost. A
+// model's geometry is uploaded by the posed pass, so a ghost shows from the second paint on.
+void CMotionView::DrawGhosts(CQuorvane& scene, const Matrix4& view) {
+    const bool selection = scene.IsValidModel(scene.selectedModel);
+    if (!selection && !aids_.onionAllModels) return;
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    const view::OnionFrames frames =
+        view::OnionSkinFrames(scene, scene.selectedModel, scene.currentFrame, aids_.onionCount, aids_.onionByKeys && selection);
+    Shaders::Lit& l = shaders_->lit[scene.smoothShading == 1 ? 0 : 1][0];
+    l.program->bind();
+    gl.glDepthMask(GL_FALSE);
+    gl.glEnable(GL_BLEND);
+    std::vector<Matrix4> world;
+    std::vector<char> visited;
+    auto draw = [&](CModel& model, const Matrix4& wm, const float tint[3], float alpha) {
+        auto* buf = dynamic_cast<GLModelBuffer*>(model.vertexBuffer.get());
+        // Only geometry the posed pass has uploaded in this context.
+        if (!buf || buf->generation != trash_->generation || buf->indices.empty()) return;
+        const Matrix4 wv = MatrixMultiply(wm, view);
+        Matrix4 inv;
+        if (!MatrixInverse(wv, inv)) inv = MatrixIdentity();
+        float nm[9];
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) nm[r * 3 + k] = inv(r, k);
+        gl.glUniformMatrix4fv(l.worldView, 1, GL_FALSE, &wv.m[0][0]);
+        gl.glUniformMatrix3fv(l.normalMatrix, 1, GL_TRUE, nm);
+        gl.glUniform4f(l.diffuse, tint[0], tint[1], tint[2], alpha);
+        gl.glUniform4f(l.ambient, tint[0] * 0.5f, tint[1] * 0.5f, tint[2] * 0.5f, alpha);
+        gl.glUniform4f(l.specular, 0, 0, 0, alpha);
+        gl.glUniform4f(l.emissive, tint[0] * 0.3f, tint[1] * 0.3f, tint[2] * 0.3f, 0);
+        gl.glUniform1f(l.power, 1.0f);
+        gl.glBindVertexArray(buf->vao);
+        gl.glDrawElements(GL_TRIANGLES, GLsizei(buf->indices.size()), GL_UNSIGNED_INT, nullptr);
+        ++lastGhosts_;
+    };
+    static const float kBefore[3] = {0.35f, 0.55f, 1.0f}, kAfter[3] = {0.4f, 1.0f, 0.45f};
+    auto side = [&](const std::vector<int>& list, const float tint[3]) {
+        for (size_t k = 0; k < list.size(); ++k) {
+            const float alpha = 0.35f * (1.0f - float(k) / float(list.size() + 1));
+            const int f = list[k];
+            if (aids_.onionAllModels) {
+                WorldMatrices(scene, scene.currentAnimation, f, world, visited);
+                for (int m = 0; m < int(scene.models.size()); ++m)
+                    if (visited[m] && scene.models[m].visible == 1) draw(scene.models[m], world[m], tint, alpha);
+            } else if (scene.models[scene.selectedModel].visible == 1) {
+                draw(scene.models[scene.selectedModel],
+                     view::ModelWorldMatrix(scene, scene.selectedModel, scene.currentAnimation, f), tint, alpha);
+            }
+        }
+    };
+    side(frames.before, kBefore);
+    side(frames.after, kAfter);
+    l.model = nullptr;
+    gl.glDepthMask(GL_TRUE);
+}
+
+// The selected model's pivot over every frame as a line, with a dot at each of its keys; drawn
+// over the scene so that parts never hide it.
+void CMotionView::DrawMotionPath(CQuorvane& scene, const Matrix4& view) {
+    if (!scene.IsValidModel(scene.selectedModel)) return;
+    const std::vector<CVector> path = view::MotionPath(scene, scene.selectedModel);
+    if (path.size() < 2) return;
+    std::vector<view::LineVertex> v;
+    v.reserve(path.size() * 2);
+    for (const CVector& p : path) v.push_back({p.x, p.y, p.z, 0xFFFFC040u});
+    const size_t lineCount = v.size();
+    const CModel& m = scene.models[scene.selectedModel];
+    for (size_t f = 0; f < path.size(); ++f) {
+        const CAnimation* r = RecordAt(m, scene.currentAnimation, int(f));
+        if (r && r->key != 0) v.push_back({path[f].x, path[f].y, path[f].z, 0xFFFFFFFFu});
+    }
+    QOpenGLFunctions_3_3_Core& gl = *gl_;
+    shaders_->line->bind();
+    SetMatrix(&gl, shaders_->lineWorldView, view);
+    gl.glBindVertexArray(fixed_->path.vao);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, fixed_->path.vbo);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(view::LineVertex)), v.data(), GL_STREAM_DRAW);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDrawArrays(GL_LINE_STRIP, 0, GLsizei(lineCount));
+    gl.glPointSize(6.0f);
+    gl.glDrawArrays(GL_POINTS, GLsizei(lineCount), GLsizei(v.size() - lineCount));
+    gl.glEnable(GL_DEPTH_TEST);
+    lastPathPoints_ = int(lineCount);
 }

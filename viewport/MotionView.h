@@ -37,6 +37,13 @@ public:
     const view::PickView& LastPickView() const { return pickView_; }
     const view::HandleMatrices& LastHandleMatrices() const { return handles_; }
 
+    // The onion skin and the motion path; the view repaints with them.
+    void SetMotionAids(const view::MotionAids& aids);
+    const view::MotionAids& MotionAids() const { return aids_; }
+    // How many ghosts and path points the last frame drew (for tests).
+    int LastGhostCount() const { return lastGhosts_; }
+    int LastPathPoints() const { return lastPathPoints_; }
+
     // Text the frame-rate meter shows, once a measurement was taken.
     QString MeterText() const { return meterText_; }
 
@@ -72,6 +79,8 @@ private:
     void ReleaseGL();
     // Deletes the names waiting in the trash; the context they belong to must be current.
     void EmptyTrash();
+    void DrawGhosts(CQuorvane& scene, const Matrix4& view);
+    void DrawMotionPath(CQuorvane& scene, const Matrix4& view);
     void DrawHandles(CQuorvane& scene, const std::vector<Matrix4>& world, const std::vector<char>& visited);
     bool Pick(float x, float y);
     void ShowPositionValues();
@@ -91,6 +100,8 @@ private:
     enum class Framing { kNone, kAll, kSelected } framing_ = Framing::kNone;
     size_t modelsSeen_ = 0;  // models present at the last hint, to frame a first import
     bool gridVisible_ = true;
+    view::MotionAids aids_;
+    int lastGhosts_ = 0, lastPathPoints_ = 0;
 
     bool left_ = false, middle_ = false, right_ = false;
     int lastX_ = 0, lastY_ = 0;

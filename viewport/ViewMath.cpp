@@ -1,5 +1,7 @@
 #include "viewport/ViewMath.h"
 
+#include "scene/Scene.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -467,6 +469,60 @@ bool FrameMeter::Paint(uint32_t nowMs, float framesPerSecond) {
     measuredRate = static_cast<float>(frames) * 999.0f / static_cast<float>(span);
     rateLimit = 2.0f * measuredRate;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Onion skin and motion path
+
+OnionFrames OnionSkinFrames(const CQuorvane& s, int model, int current, int count, bool byKeys) {
+    OnionFrames out;
+    if (count <= 0 || s.lastFrame < 0) return out;
+    if (!byKeys) {
+        for (int k = 1; k <= count; ++k) {
+            if (current - k >= 0) out.before.push_back(current - k);
+            if (current + k <= s.lastFrame) out.after.push_back(current + k);
+        }
+        return out;
+    }
+    if (!s.IsValidModel(model)) return out;
+    auto isKey = [&](int f) {
+        const CAnimation* r = RecordAt(s.models[model], s.currentAnimation, f);
+        return r && r->key != 0;
+    };
+    for (int f = std::min(current - 1, s.lastFrame); f >= 0 && static_cast<int>(out.before.size()) < count; --f)
+        if (isKey(f)) out.before.push_back(f);
+    for (int f = std::max(current + 1, 0); f <= s.lastFrame && static_cast<int>(out.after.size()) < count; ++f)
+        if (isKey(f)) out.after.push_back(f);
+    return out;
+}
+
+Matrix4 ModelWorldMatrix(const CQuorvane& s, int model, int animation, int frame) {
+    Matrix4 world = MatrixIdentity();
+    // Child first: world = local(model) * local(parent) * ... * local(top), as the walk's stack
+    // composes it.
+    std::vector<char> seen(s.models.size(), 0);
+    while (s.IsValidModel(model) && !seen[model]) {
+        seen[model] = 1;
+        const CModel& m = s.models[model];
+        const CAnimation* r = RecordAt(m, animation, frame);
+        CAnimation pose = r ? *r : CAnimation();
+        world = MatrixMultiply(world, LocalMatrix(pose, m.pivot, 1.0f));
+        model = m.parentIndex;
+    }
+    return world;
+}
+
+std::vector<CVector> MotionPath(const CQuorvane& s, int model) {
+    std::vector<CVector> out;
+    if (!s.IsValidModel(model) || s.lastFrame < 0) return out;
+    const CVector& pivot = s.models[model].pivot;
+    out.reserve(static_cast<size_t>(s.lastFrame) + 1);
+    for (int f = 0; f <= s.lastFrame; ++f) {
+        float p[3];
+        TransformCoord(ModelWorldMatrix(s, model, s.currentAnimation, f), pivot.x, pivot.y, pivot.z, p);
+        out.emplace_back(p[0], p[1], p[2]);
+    }
+    return out;
 }
 
 }  // namespace view

@@ -12,6 +12,8 @@
 #include "scene/Model.h"
 #include "scene/Records.h"
 
+class CQuorvane;
+
 namespace view {
 
 inline constexpr float kNearPlane = 100.0f;
@@ -179,6 +181,38 @@ HandleMesh MoveHandles();
 HandleMesh RingHandle(int axis);
 HandleMesh CentreHandle();
 HandleMesh ScaleHandles();
+
+// --- seeing the motion: onion skin and motion path ---
+
+// The frames whose ghosts the onion skin draws around `current`: the `count` frames before and
+// after it, or with `byKeys` the `count` key frames of `model` before and after it. Nearest
+// first, inside 0..lastFrame, never `current` itself.
+// What the view draws to show the motion: the onion skin's ghosts (how many frames or keys on
+// each side, and whether of all models or the selected one) and the selected model's path.
+struct MotionAids {
+    bool onionSkin = false;
+    int onionCount = 2;
+    bool onionByKeys = false;
+    bool onionAllModels = false;
+    bool motionPath = false;
+};
+inline constexpr int kMaxOnionCount = 20;
+
+struct OnionFrames {
+    std::vector<int> before, after;
+};
+OnionFrames OnionSkinFrames(const CQuorvane& scene, int model, int current, int count, bool byKeys);
+
+// The world matrix of `model` at `frame` of `animation`: its record's local matrix composed
+// with its ancestors', as the hierarchy walk of WorldMatrices builds it, without walking every
+// other model. Records missing from a short track are the reset pose. Parent links that loop
+// end the chain where the loop closes.
+Matrix4 ModelWorldMatrix(const CQuorvane& scene, int model, int animation, int frame);
+
+// Where the pivot of `model` is in the world at every frame 0..lastFrame of the current
+// animation, from the frame records as they stand (what the view shows at each frame). Empty
+// for a model out of range.
+std::vector<CVector> MotionPath(const CQuorvane& scene, int model);
 
 // --- frame-rate meter ---
 

@@ -99,6 +99,9 @@ constexpr DaruduMenuItem kViewMenu[] = {
     CMD(32960, "&Frame Selected\tF"),
     CMD(32961, "Frame &All\tHome"),
     CMD(32962, "&Grid and Axes"),
+    SEP,
+    CMD(32950, "&Onion Skin"),
+    CMD(32951, "Motion &Path"),
 };
 
 // The English help has no manual of its own, so no contents item (and no separators).
@@ -315,6 +318,8 @@ constexpr DaruduString kStrings[] = {
     {32902, "Copy the animation of the current frame\nCopy Current Frame Animation"},
     {32904, "Paste the animation of the current frame\nPaste Current Frame Animation"},
     {32908, "Select Linear or Spline Animation"},
+    {32950, "Show ghosts of the selected model at the frames before and after the current one\nOnion Skin"},
+    {32951, "Show the path of the selected model's pivot over the animation\nMotion Path"},
     {32960, "Move the camera so that the selected model fills the view\nFrame Selected"},
     {32961, "Move the camera so that every model fits the view\nFrame All"},
     {32962, "Show or hide the ground grid and the axes\nGrid and Axes"},
@@ -377,6 +382,26 @@ constexpr DaruduString kStrings[] = {
     {61713, "Please enter a number."},
     {61720, "Tarvio Darudu ended last time without saving your work. Recover it?\n(Yes: recover it, No: discard it, Cancel: ask again next time)"},
     {61721, "Autosave failed:"},
+    {61800, "Dope Sheet"},
+    {61801, "Curves"},
+    {61802, "All models"},
+    {61803, "Click the ruler to go to a frame (drag to scrub). Click a key to select it, Shift or Ctrl to add, drag a box to select more; drag keys to move them. Delete removes them, Ctrl+C / Ctrl+V copy and paste them at the current frame. Ctrl+wheel zooms, the wheel scrolls."},
+    {61804, "The selected model's channels as playback derives them. Click a key to go to its frame. The wheel zooms the values, Ctrl+wheel the frames."},
+    {61805, "Frame All"},
+    {61806, "Position X"},
+    {61807, "Position Y"},
+    {61808, "Position Z"},
+    {61809, "Rotation X"},
+    {61810, "Rotation Y"},
+    {61811, "Rotation Z"},
+    {61812, "Scale X"},
+    {61813, "Scale Y"},
+    {61814, "Scale Z"},
+    {61815, "Select a model to see its curves."},
+    {61816, "Onion skin settings"},
+    {61817, "Ghosts on each side"},
+    {61818, "At keys instead of frames"},
+    {61819, "Of all models"},
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -97,6 +97,8 @@ const std::map<int, const char*> kHandledOutsideDocument = {
     {57680, "main window"}, {57681, "main window"},
     // The 3D view through the main window: frame selected, frame all, grid and axes.
     {32960, "3D view"}, {32961, "3D view"}, {32962, "3D view"},
+    // The 3D view's onion skin and motion path toggles.
+    {32950, "main window"}, {32951, "main window"},
     // The application: exit, the recent files, language, help, home page, About, unregister.
     {57665, "application"}, {57616, "application"}, {32848, "application"}, {57669, "application"},
     {32849, "application"}, {57664, "application"}, {32828, "application"},
