@@ -220,6 +220,8 @@ int CDopeSheet::AllowedDelta(const CQuorvane& scene, int delta) const {
 bool CDopeSheet::MoveSelected(CMotionDoc& doc, int delta) {
     CQuorvane& s = doc.Scene();
     if (delta == 0 || !CanMove(s, delta)) return false;
+    // One step of the history for the whole move, whatever it wrote.
+    CQuorvane::EditStep step(s, kStepMoveKeys);
     std::map<int, std::vector<int>> moving;  // model -> frames
     std::set<KeyRef> kept;
     for (const KeyRef& k : selection) {
@@ -232,9 +234,6 @@ bool CDopeSheet::MoveSelected(CMotionDoc& doc, int delta) {
     for (auto& [model, frames] : moving) {
         std::vector<CAnimation> poses;
         for (int f : frames) poses.push_back(*RecordAt(s.models[model], s.currentAnimation, f));
-        std::set<int> written(frames.begin(), frames.end());
-        for (int f : frames) written.insert(f + delta);
-        for (int f : written) s.RecordUndo(model, f);
         for (int f : frames) RecordAt(s.models[model], s.currentAnimation, f)->key = 0;
         for (size_t i = 0; i < frames.size(); ++i) {
             CAnimation* to = s.WritableRecord(model, frames[i] + delta);
@@ -247,23 +246,25 @@ bool CDopeSheet::MoveSelected(CMotionDoc& doc, int delta) {
     }
     selection = std::move(kept);
     Rederive(s, touched);
+    step.Commit(false);
     Changed(doc);
     return true;
 }
 
 bool CDopeSheet::DeleteSelected(CMotionDoc& doc) {
     CQuorvane& s = doc.Scene();
+    CQuorvane::EditStep step(s, kStepDeleteKeys);
     std::set<int> touched;
     for (const KeyRef& k : selection) {
         // Frame 0 always stays a key, as with the Delete Key Frame command.
         if (k.frame == 0 || k.frame > s.lastFrame || !IsKey(s, k.model, k.frame)) continue;
-        s.RecordUndo(k.model, k.frame);
         RecordAt(s.models[k.model], s.currentAnimation, k.frame)->key = 0;
         touched.insert(k.model);
     }
     if (touched.empty()) return false;
     Prune(s);
     Rederive(s, touched);
+    step.Commit(false);
     Changed(doc);
     return true;
 }
@@ -301,13 +302,12 @@ bool CDopeSheet::PasteAtPlayhead(CMotionDoc& doc) {
         writes.push_back({{model, static_cast<int>(frame)}, &c.pose});
     }
     if (writes.empty()) return false;
+    CQuorvane::EditStep step(s, kStepPasteKeys);
     std::set<int> touched;
     selection.clear();
     for (const auto& [key, pose] : writes) {
-        // Lengthen a short track first, so the undo step holds what the frame showed.
         CAnimation* rec = s.WritableRecord(key.model, key.frame);
         if (!rec) continue;
-        s.RecordUndo(key.model, key.frame);
         rec->CopyPoseFrom(*pose);
         rec->key = 1;
         touched.insert(key.model);
@@ -315,6 +315,7 @@ bool CDopeSheet::PasteAtPlayhead(CMotionDoc& doc) {
     }
     if (touched.empty()) return false;
     Rederive(s, touched);
+    step.Commit(false);
     Changed(doc);
     return true;
 }

@@ -64,6 +64,9 @@ enum HistoryLabel : int {
     kStepVisibility,
     kStepMaterial,
     kStepAddModel,
+    kStepMoveKeys,
+    kStepDeleteKeys,
+    kStepPasteKeys,
 };
 
 class CQuorvane : public CObject {

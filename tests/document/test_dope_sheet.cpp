@@ -1,5 +1,5 @@
 // The dope sheet and curve view without a window: rows in tree order, hit testing, the
-// selection, the key edits with their undo steps, and curve samples against playback's frames.
+// selection, the key edits each one undo step, and curve samples against playback's frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,8 +214,7 @@ TEST(DopeSheetMove, PoseTravelsRederivesMarksModifiedAndUndoes) {
     EXPECT_EQ(t.sheet.selection, (std::set<KeyRef>{{arm, 8}}));
     EXPECT_TRUE(t.doc.IsModified());
     EXPECT_EQ(t.log.hints, std::vector<int>{kHintKeys});
-    // Every written frame has its undo step; undoing all of them brings the keys back.
-    ASSERT_TRUE(t.doc.OnCommand(kCmdUndo));
+    // The move is one step of the history: one undo brings the keys back.
     ASSERT_TRUE(t.doc.OnCommand(kCmdUndo));
     EXPECT_FALSE(t.doc.QueryCommand(kCmdUndo).enabled);
     EXPECT_EQ(t.Keys(arm), (std::vector<int>{0, 5, 10}));

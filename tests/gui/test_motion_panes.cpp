@@ -169,8 +169,10 @@ private slots:
         keys = t.SavedKeys(&rz);
         QCOMPARE(keys["upperarm"], (std::vector<int>{0, 10, 11}));
         QCOMPARE(rz["upperarm"][11], 20.0);
-        // Each move can be undone: two steps each, one per frame written.
-        for (int i = 0; i < 4; ++i) QVERIFY(t.doc.OnCommand(kCmdUndo));
+        // Each move is one step of the history.
+        QVERIFY(t.doc.OnCommand(kCmdUndo));
+        QCOMPARE(t.SavedKeys()["upperarm"], (std::vector<int>{0, 10, 25}));
+        QVERIFY(t.doc.OnCommand(kCmdUndo));
         QCOMPARE(t.SavedKeys()["upperarm"], (std::vector<int>{0, 10, 20}));
     }
 
