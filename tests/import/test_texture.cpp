@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include "import/ImageDecode.h"
@@ -707,4 +710,51 @@ TEST_F(TextureTest, NamesFromWindowsFindTheirFiles) {
         ASSERT_EQ(DecodeImageFile(found, again).status, DecodeStatus::kOk) << found;
         EXPECT_EQ(again.data[0], c.expectedMarker);
     }
+}
+
+// An image within the bounds that still does not fit in the memory left is reported as such,
+// not as a missing file. The load runs in a child process whose address space is capped a
+// little above what it already uses.
+TEST_F(TextureTest, OutOfMemoryIsReportedAsSuch) {
+    const uint32_t side = 8192;  // 64 MiB of grey pixels
+    std::string raw(size_t(side) * (side + 1), '\0');
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9),
+              Z_OK);
+    packed.resize(packedSize);
+    raw.clear();
+    raw.shrink_to_fit();
+    WriteBytes(work / "grey.png", std::string("\x89PNG\r\n\x1a\n", 8) +
+                                      PngChunk("IHDR", Be32(side) + Be32(side) + std::string("\x08\x00\x00\x00\x00", 5)) +
+                                      PngChunk("IDAT", packed) + PngChunk("IEND", ""));
+    CMaterial& m = AddMaterial("grey.png");
+
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) _exit(10);
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{24} << 20);
+        const rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+        if (LoadTextureImage(m, scene)) _exit(11);
+        if (host->messages.size() != 1 || host->messages[0].first != kMsgFixedText) _exit(12);
+        if (host->messages[0].second.find("not enough memory") == std::string::npos) _exit(13);
+        if (host->messages[0].second.find("8192 x 8192") == std::string::npos) _exit(14);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no cap, 11 loaded, 12 another message, 13/14 another text";
+
+    // Without the cap the same file loads.
+    EXPECT_TRUE(LoadTextureImage(m, scene));
+    EXPECT_EQ(m.image->width, int(side));
 }
