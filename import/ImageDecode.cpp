@@ -110,8 +110,17 @@ struct JpegErrors {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings (corrupt data the library steps over) would go to standard error.
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings (corrupt data the library steps over) would go to standard error. A file that ends
+// early is the exception: the library would make up the whole rest of the image, however
+// large the header says it is, so it ends the decoding as a damaged file. Only a file that
+// ends within its last rows of blocks (the decoder reads a little ahead; a missing end marker
+// is common) is decoded to the end.
+constexpr JDIMENSION kJpegEndRows = 32;
+void JpegWarning(j_common_ptr cinfo, int level) {
+    if (level >= 0 || cinfo->err->msg_code != JWRN_JPEG_EOF || !cinfo->is_decompressor) return;
+    const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->output_scanline + kJpegEndRows < d->output_height) JpegFail(cinfo);
+}
 
 void JpegProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
@@ -129,7 +138,7 @@ DecodeResult DecodeJpeg(const unsigned char* bytes, size_t size, DibStream& imag
     progress.progress_monitor = JpegProgress;
     cinfo.err = jpeg_std_error(&errors.mgr);
     errors.mgr.error_exit = JpegFail;
-    errors.mgr.emit_message = JpegQuiet;
+    errors.mgr.emit_message = JpegWarning;
     errors.outOfMemory = false;
     unsigned char* volatile pixels = nullptr;
     volatile uint32_t width = 0, height = 0;
@@ -208,6 +217,22 @@ DecodeResult DecodeJpeg(const unsigned char* bytes, size_t size, DibStream& imag
 // ---------------------------------------------------------------------------------------------
 // The other types
 
+bool StartsWith(const unsigned char* bytes, size_t size, const char* magic, size_t n) {
+    return size >= n && std::memcmp(bytes, magic, n) == 0;
+}
+
+// The most pixels a byte of the file can stand for in each type stb_image decodes: BMP is read
+// only uncompressed (one bit a pixel at best), PNM one byte a pixel; TGA, PSD and HDR pack at
+// most about 128 pixels into a two-byte run; GIF's LZW codes grow to thousands of pixels and
+// Softimage PIC's runs to 65535 pixels in five bytes.
+uint64_t MostPixelsPerByte(const unsigned char* bytes, size_t size) {
+    if (StartsWith(bytes, size, "BM", 2)) return 8;
+    if (StartsWith(bytes, size, "P5", 2) || StartsWith(bytes, size, "P6", 2)) return 1;
+    if (StartsWith(bytes, size, "GIF8", 4)) return 4096;
+    if (StartsWith(bytes, size, "\x53\x80\xF6\x34", 4)) return 16384;
+    return 64;
+}
+
 DecodeResult DecodeOther(const unsigned char* bytes, size_t size, DibStream& image) {
     DecodeResult result;
     if (size > static_cast<size_t>(INT_MAX)) return result;
@@ -216,10 +241,10 @@ DecodeResult DecodeOther(const unsigned char* bytes, size_t size, DibStream& ima
     if (!stbi_info_from_memory(bytes, length, &w, &h, &channels) || w <= 0 || h <= 0) return result;
     result.width = static_cast<uint32_t>(w);
     result.height = static_cast<uint32_t>(h);
-    // Run-length and LZW coded pixels are the most these formats pack into a byte; a header
-    // claiming far more pixels than its file could hold is a truncated or hostile file, and
-    // is refused before gigabytes are allocated to hold zeros.
-    const uint64_t packable = uint64_t{4096} * size + (uint64_t{1} << 20);
+    // stb_image fills what a truncated file lacks with zeros, so a header claiming far more
+    // pixels than its file could hold would cost the allocation and the time of the whole
+    // image. Such a file is refused; a small image is always allowed.
+    const uint64_t packable = MostPixelsPerByte(bytes, size) * size + (uint64_t{1} << 20);
     if (!WithinBounds(result.width, result.height) || uint64_t{result.width} * result.height > packable) {
         result.status = DecodeStatus::kTooLarge;
         return result;
@@ -237,10 +262,6 @@ DecodeResult DecodeOther(const unsigned char* bytes, size_t size, DibStream& ima
     Take(image, pixels, static_cast<uint32_t>(w), static_cast<uint32_t>(h), channels);
     result.status = DecodeStatus::kOk;
     return result;
-}
-
-bool StartsWith(const unsigned char* bytes, size_t size, const char* magic, size_t n) {
-    return size >= n && std::memcmp(bytes, magic, n) == 0;
 }
 
 }  // namespace

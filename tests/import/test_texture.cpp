@@ -566,6 +566,9 @@ std::string JpegHeader(uint16_t w, uint16_t h) {
 TEST_F(TextureTest, HostileImageFilesAreRefusedWithAReason) {
     const std::vector<unsigned char> grey(16 * 8, 0x80);
     const std::string jpeg = EncodeJpeg(16, 8, 1, grey);
+    std::vector<unsigned char> noise(64 * 256);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<unsigned char>((i * 7919u) >> 3);
+    const std::string noisy = EncodeJpeg(64, 256, 1, noise);
     struct Case {
         const char* what;
         std::string name;  // as the model stores it
@@ -582,6 +585,7 @@ TEST_F(TextureTest, HostileImageFilesAreRefusedWithAReason) {
         {"JPEG claiming 16384 x 16384", "big.jpg", "big.jpg", JpegHeader(16384, 16384), "16384 x 16384 pixels"},
         {"CP932 name of a refused file", "\x95\x5C.bmp", "\x95\x5C.bmp", BmpHeader(16384, 16384), "表.bmp"},
         {"JPEG with more Huffman codes than a table holds", "huff.jpg", "huff.jpg", WithOverfullHuffmanTable(jpeg), ""},
+        {"JPEG cut off in its scan", "cut.jpg", "cut.jpg", noisy.substr(0, noisy.size() / 2), ""},
         {"PNG with a broken checksum", "crc.png", "crc.png",
          [] {
              std::string p = PngHeader(4, 4);
@@ -591,6 +595,7 @@ TEST_F(TextureTest, HostileImageFilesAreRefusedWithAReason) {
          ""},
     };
     ASSERT_FALSE(WithOverfullHuffmanTable(jpeg).empty());
+    ASSERT_GT(noisy.size(), 1000u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(work / c.file, c.bytes);
@@ -624,6 +629,10 @@ TEST(ImageDecode, JpegAndPngPixels) {
     const std::vector<Case> cases = {
         {"RGB JPEG", EncodeJpeg(16, 8, 3, rgb), 16, 8, 3, {250, 128, 10}, {5, 128, 10}},
         {"grey JPEG", EncodeJpeg(16, 8, 1, std::vector<unsigned char>(128, 77)), 16, 8, 1, {77}, {77}},
+        {"JPEG without its end marker", [&] {
+             const std::string j = EncodeJpeg(16, 8, 3, rgb);
+             return j.substr(0, j.size() - 2);
+         }(), 16, 8, 3, {250, 128, 10}, {5, 128, 10}},
         {"palette PNG with transparency",
          std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Be32(1) + Be32(2) + std::string("\x08\x03\x00\x00\x00", 5)) +
              PngChunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60", 6)) + PngChunk("tRNS", std::string("\x7F", 1)) +
@@ -757,4 +766,25 @@ TEST_F(TextureTest, OutOfMemoryIsReportedAsSuch) {
     // Without the cap the same file loads.
     EXPECT_TRUE(LoadTextureImage(m, scene));
     EXPECT_EQ(m.image->width, int(side));
+}
+
+// The fuzz target's seed images and any input that once broke the decoder: each decodes to an
+// image of its claimed size or is refused, and the seeds (real images) all decode.
+TEST(ImageDecode, FuzzInputsReplay) {
+    size_t decoded = 0;
+    for (const char* folder : {"/fuzz/corpus_texture", "/fuzz/regressions_texture"}) {
+        const fs::path dir = std::string(DARUDU_SOURCE_DIR) + folder;
+        if (!fs::is_directory(dir)) continue;
+        const bool seeds = std::string(folder).find("corpus") != std::string::npos;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            SCOPED_TRACE(e.path().string());
+            DibStream image;
+            const DecodeResult r = DecodeImageFile(e.path().string(), image);
+            if (seeds) EXPECT_EQ(r.status, DecodeStatus::kOk);
+            if (r.status != DecodeStatus::kOk) continue;
+            EXPECT_EQ(ImageToArgb(image).size(), size_t(image.width) * size_t(image.height));
+            ++decoded;
+        }
+    }
+    EXPECT_GE(decoded, 10u);
 }
