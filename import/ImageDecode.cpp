@@ -77,7 +77,7 @@ DecodeResult DecodePng(const unsigned char* bytes, size_t size, DibStream& image
         return result;
     }
     if (!png_image_finish_read(&png, nullptr, pixels, static_cast<png_int_32>(stride), nullptr)) {
-        const bool memory = std::strstr(png.message, "memory") != nullptr;
+        const bool memory = ::strcasestr(png.message, "out of memory") != nullptr;
         std::free(pixels);
         png_image_free(&png);
         result.status = memory ? DecodeStatus::kOutOfMemory : DecodeStatus::kNotImage;

@@ -57,6 +57,7 @@ void CQuorvane::Reset() {
     target = CVector();
     hermite = 1;
     reportedMissingTextures.clear();
+    decodedTextures.clear();
 }
 
 void CQuorvane::ResetCamera() {
