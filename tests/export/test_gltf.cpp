@@ -15,6 +15,7 @@
 #include "export/Common.h"
 #include "export/Dispatch.h"
 #include "export/Writers.h"
+#include "import/Texture.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 #include "tests/cli/CliRunner.h"
@@ -459,6 +460,17 @@ TEST(Gltf, AHugeTextureFileIsLeftOutNotRead) {
         const Loaded l = Load(Write(s, dir, file));
         EXPECT_FALSE(l.doc.contains("images")) << file;
     }
+    // The loader refuses it too, saying why, and the writer does not try it again.
+    struct Recording : CHost {
+        void ShowMessage(int, const std::string& text) override { texts.push_back(text); }
+        std::string ProgramFolder() override { return "/nonexistent/"; }
+        std::vector<std::string> texts;
+    } recording;
+    s.host = &recording;
+    EXPECT_FALSE(LoadTextureImage(s.materials[0], s));
+    ASSERT_EQ(recording.texts.size(), 1u);
+    EXPECT_NE(recording.texts[0].find("larger than"), std::string::npos) << recording.texts[0];
+    EXPECT_FALSE(Load(Write(s, dir, "n.gltf")).doc.contains("images"));
     fs::remove(huge);
 }
 
