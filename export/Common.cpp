@@ -131,56 +131,23 @@ void ReportStandIns(std::string_view format, const std::vector<std::string>& ren
     SetExportWarning(std::move(text));
 }
 
-TextWriter::~TextWriter() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-    }
-}
+TextWriter::~TextWriter() = default;  // the pending file removes its temporary
 
 bool TextWriter::Open(const std::string& path, std::string* error) {
-    if (file_) return Fail(error, path, "a file is already open");
+    if (file_.IsOpen()) return Fail(error, path, "a file is already open");
     target_ = path;
-    // The temporary file sits beside the target so the final rename stays within one file
-    // system and is atomic.
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    std::string pattern = dir + "/.darudu-export-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return Fail(error, path, std::string("cannot create a file in the folder: ") + std::strerror(errno));
-    // Keep the permissions of a file being replaced; a new file gets the usual ones rather than
-    // the owner-only ones of mkstemp.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        const std::string why = std::strerror(errno);
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return Fail(error, path, why);
-    }
-    temp_ = pattern;
+    std::string why;
+    if (!file_.Create(path, &why)) return Fail(error, path, why);
     buffer_.resize(kBufferSize);
     used_ = 0;
     written_ = 0;
     failed_ = false;
-    errno_ = 0;
     return true;
 }
 
 void TextWriter::Flush() {
     if (used_ == 0) return;
-    if (file_ && !failed_ && std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
-        failed_ = true;
-        errno_ = errno ? errno : EIO;
-    }
+    if (file_.IsOpen() && !failed_ && !file_.Write(buffer_.data(), used_, nullptr)) failed_ = true;
     written_ += used_;
     used_ = 0;
 }
@@ -197,29 +164,32 @@ void TextWriter::Put(const char* p, size_t n) {
     }
 }
 
-bool TextWriter::Close(std::string* error) {
-    if (!file_) return Fail(error, target_, "no file is open");
+bool TextWriter::Finish(std::string* error) {
+    if (!file_.IsOpen()) return Fail(error, target_, "no file is open");
     Flush();
-    bool ok = !failed_;
     std::string why;
-    if (!ok) why = std::string("cannot write the file: ") + std::strerror(errno_);
-    // On disk before it replaces the old file, so a crash never leaves an empty file in its place.
-    if (ok && (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)) {
-        ok = false;
-        why = std::string("cannot write the file: ") + std::strerror(errno);
-    }
-    if (std::fclose(file_) != 0 && ok) {
-        ok = false;
-        why = std::string("cannot write the file: ") + std::strerror(errno);
-    }
-    file_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        ok = false;
-        why = std::string("cannot replace the file: ") + std::strerror(errno);
-    }
-    if (!ok) ::unlink(temp_.c_str());
-    temp_.clear();
-    return ok ? true : Fail(error, target_, why);
+    if (!file_.Finish(&why)) return Fail(error, target_, why);
+    return true;
+}
+
+bool TextWriter::Close(std::string* error) {
+    if (!Finish(error)) return false;
+    std::string why;
+    if (!file_.Commit(&why)) return Fail(error, target_, why);
+    return true;
+}
+
+bool TextWriter::CloseInto(std::vector<PendingFile>& files, std::string* error) {
+    if (!Finish(error)) return false;
+    files.push_back(std::move(file_));
+    return true;
+}
+
+bool CommitExportFiles(std::vector<PendingFile>& files) {
+    std::string why, failed;
+    if (CommitFiles(files, &why, &failed)) return true;
+    SetExportError(failed + ": " + why);
+    return false;
 }
 
 TextWriter& TextWriter::Text(std::string_view s) {

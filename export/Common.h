@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/Math.h"
+#include "scene/SafeWrite.h"
 
 class CAnimation;
 class CModel;
@@ -50,7 +51,8 @@ ExportOptions* RunExportOptions(int typeIndex);
 // A writer's output file: everything goes through one buffer; "\n" becomes CR LF, numbers are
 // written as the C library writes them in the "C" locale, without its per-call locale cost.
 // The file is written to a temporary name in the same folder and renamed over the target by
-// Close, so a failed export never leaves half a file where a good one was.
+// Close, so a failed export never leaves half a file where a good one was; a target that is a
+// symbolic link is written through to the file it names.
 class TextWriter {
 public:
     TextWriter() = default;
@@ -62,6 +64,9 @@ public:
     bool Open(const std::string& path, std::string* error = nullptr);
     // Flushes, closes and renames into place; false when anything failed along the way.
     bool Close(std::string* error = nullptr);
+    // Flushes and closes, but leaves the file pending in `files` instead of renaming it: for
+    // documents of several files, which CommitExportFiles moves into place together.
+    bool CloseInto(std::vector<PendingFile>& files, std::string* error = nullptr);
 
     // Text as given, "\n" written as CR LF; other bytes (multi-byte names) pass unchanged.
     TextWriter& Text(std::string_view s);
@@ -87,15 +92,18 @@ private:
         return buffer_.data() + used_;
     }
     void Put(const char* p, size_t n);
+    bool Finish(std::string* error);
     std::string target_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
+    PendingFile file_;
     std::vector<char> buffer_;
     size_t used_ = 0;     // bytes in buffer_
     size_t written_ = 0;  // bytes flushed from it
     bool failed_ = false;
-    int errno_ = 0;  // of the first failed write
 };
+
+// Moves the pending files of one export into place together (see CommitFiles), with the
+// export error set to the file that failed.
+bool CommitExportFiles(std::vector<PendingFile>& files);
 
 // Formats as printf would in the "C" locale, for the few places that need a string.
 std::string FormatFixed(double v, int decimals = 6);

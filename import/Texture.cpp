@@ -1,25 +1,18 @@
 #include "import/Texture.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "import/ImageDecode.h"
 #include "scene/Host.h"
 #include "scene/Records.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
-
-// A texture larger than this on a side is no texture any device could take; refusing it in the
-// decoder keeps a corrupt or hostile header from asking for gigabytes.
-#define STBI_MAX_DIMENSIONS 16384
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
-DibStream::~DibStream() {
-    if (data) stbi_image_free(data);
-}
 
 namespace {
 
@@ -56,37 +49,45 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Decodes one file into `image`; on failure `image` is left as it was.
-bool DecodeFile(const std::string& path, DibStream& image) {
-    // A model file may name a device or a pipe ("/dev/tty", a FIFO), whose read would block the
-    // program; only regular files are images.
-    if (!IsRegularFile(path)) return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_file(f, &w, &h, &channels, 0);
-    std::fclose(f);
-    if (!pixels || w <= 0 || h <= 0) {
-        if (pixels) stbi_image_free(pixels);
-        return false;
-    }
-    if (image.data) stbi_image_free(image.data);
-    image.data = pixels;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    return true;
-}
-
 // The texture folder beside the program. The file chooser of the material dialog starts in
 // "Texture" while the look-up names "TEXTURE"; on a case-blind file system both are one folder,
 // here both spellings are tried so a texture chosen there is found again.
 constexpr const char* kTextureFolders[] = {"TEXTURE/", "Texture/"};
 
+// A name written on Windows with a drive letter ("C:\\Users\\...") or as a network path
+// ("\\\\server\\share\\..."): no such path exists here.
+bool IsWindowsAbsolute(const std::string& name) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.size() >= 3 && letter(name[0]) && name[1] == ':' && (name[2] == '\\' || name[2] == '/')) return true;
+    return name.size() >= 2 && name[0] == '\\' && name[1] == '\\';
+}
+
+// The entries of `folder` ("" for the current one) whose names equal `base` without regard to
+// case, in byte order so the choice among several does not depend on the file system. Both
+// spellings of a CP932 name count: the entry's bytes as they are and converted from UTF-8.
+std::vector<std::string> CaseBlindMatches(const std::string& folder, const std::string& base) {
+    std::vector<std::string> found;
+    if (base.empty()) return found;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        if (MbsIEqual(entryName, base) || (HasNonAscii(entryName) && MbsIEqual(Utf8ToCp932(entryName), base)))
+            found.push_back(folder + entryName);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // The places a texture name is looked for, in order, until `take` accepts one: the name as it
 // is, then (unless a colon makes it a complete path with a drive letter) under the program's
 // texture folders. At each place the name's bytes come first and, for a name with CP932
-// characters, the UTF-8 spelling a Linux file system normally uses.
+// characters, the UTF-8 spelling a Linux file system normally uses. Models made on Windows
+// often name a file in another case than it has, or by the absolute path it had there: when
+// nothing else was found, the name is matched without regard to case in its own folder, and a
+// Windows path's file name is looked for the same way beside the model.
 template <typename Take>
 bool SearchTexture(const std::string& name, CQuorvane& scene, Take take) {
     auto at = [&](const std::string& prefix) {
@@ -97,12 +98,37 @@ bool SearchTexture(const std::string& name, CQuorvane& scene, Take take) {
         return utf8 != raw && take(utf8);
     };
     if (at("")) return true;
-    if (name.find(':') != std::string::npos) return false;
-    std::string folder = scene.host->ProgramFolder();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    for (const char* sub : kTextureFolders)
-        if (at(folder + sub)) return true;
+    if (name.find(':') == std::string::npos) {
+        std::string folder = scene.host->ProgramFolder();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        for (const char* sub : kTextureFolders)
+            if (at(folder + sub)) return true;
+    }
+
+    const std::string slashed = SlashedCp932(name);
+    const size_t slash = slashed.rfind('/');
+    const std::string base = slash == std::string::npos ? slashed : slashed.substr(slash + 1);
+    std::vector<std::string> folders;
+    if (IsWindowsAbsolute(name)) {
+        folders.push_back("");
+    } else {
+        const std::string folder = slash == std::string::npos ? std::string() : slashed.substr(0, slash + 1);
+        folders.push_back(folder);
+        if (HasNonAscii(folder)) folders.push_back(ToUtf8(folder));
+    }
+    for (const std::string& folder : folders)
+        for (const std::string& candidate : CaseBlindMatches(folder, base))
+            if (take(candidate)) return true;
     return false;
+}
+
+// The identity of a file's present contents: its inode, size and modification time.
+bool FileKey(const std::string& path, std::string& key) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    return true;
 }
 
 }  // namespace
@@ -121,14 +147,45 @@ std::string FindTextureFile(const std::string& name, CQuorvane& scene) {
 bool LoadTextureImage(CMaterial& material, CQuorvane& scene) {
     if (material.texture.empty()) return false;
     material.image = std::make_shared<DibStream>();
-    DibStream& image = *material.image;
     const std::string& name = material.texture;
-    if (SearchTexture(name, scene, [&](const std::string& path) { return DecodeFile(path, image); })) return true;
+    // A file that is found but refused for its size (or for want of memory) ends the search:
+    // it is the texture, and the user learns why it did not load.
+    DecodeResult refused;
+    refused.status = DecodeStatus::kOk;
+    const bool found = SearchTexture(name, scene, [&](const std::string& path) {
+        std::string key;
+        if (!FileKey(path, key)) return false;
+        // Each file is decoded once however many materials name it; the image is shared.
+        const auto cached = scene.decodedTextures.find(key);
+        if (cached != scene.decodedTextures.end()) {
+            if (std::shared_ptr<DibStream> image = cached->second.lock()) {
+                material.image = std::move(image);
+                return true;
+            }
+        }
+        auto image = std::make_shared<DibStream>();
+        const DecodeResult result = DecodeImageFile(path, *image);
+        if (result.status == DecodeStatus::kOk) {
+            std::erase_if(scene.decodedTextures, [](const auto& entry) { return entry.second.expired(); });
+            scene.decodedTextures[key] = image;
+            material.image = std::move(image);
+            return true;
+        }
+        if (result.status == DecodeStatus::kNotImage) return false;
+        refused = result;
+        return true;
+    });
+    if (found && refused.status == DecodeStatus::kOk) return true;
 
     // The name is kept so that a project saved now still refers to the file once it is put
     // back; reporting once per name keeps a reload of all textures from repeating the message.
-    if (scene.reportedMissingTextures.insert(name).second)
-        scene.host->ShowMessage(kMsgTextureNotFound, kTextTextureNotFound);
+    if (scene.reportedMissingTextures.insert(name).second) {
+        if (refused.status == DecodeStatus::kOk)
+            scene.host->ShowMessage(kMsgTextureNotFound, kTextTextureNotFound);
+        else
+            scene.host->ShowMessage(kMsgFixedText, "The texture file " + ToUtf8(name) +
+                                                       " was not loaded: " + DescribeDecodeFailure(refused) + ".");
+    }
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "scene/Archive.h"
 #include "scene/Parallel.h"
+#include "scene/Text.h"
 
 DARUDU_IMPLEMENT_SERIAL(CModel)
 
@@ -321,7 +322,7 @@ void CModel::Serialize(CArchive& ar) {
     smoothAngle = ar.ReadFloat();
     pivot.Serialize(ar);
     if (nv > ar.Remaining() / 12 || nf > ar.Remaining() / 24)
-        throw CArchiveException("model \"" + name + "\" claims more vertices or faces than the file holds");
+        throw CArchiveException("model \"" + ToUtf8(name) + "\" claims more vertices or faces than the file holds");
     vertices.resize(nv);
     for (CVector& v : vertices) v.Serialize(ar);
     faces.resize(nf);

@@ -57,6 +57,7 @@ void CQuorvane::Reset() {
     target = CVector();
     hermite = 1;
     reportedMissingTextures.clear();
+    decodedTextures.clear();
 }
 
 void CQuorvane::ResetCamera() {
@@ -120,20 +121,30 @@ void CQuorvane::ResolveParents() {
 namespace {
 
 // Gives clashing names a "_n" suffix, walking from the last entry to the first so that the
-// earliest holder of a name keeps it.
+// earliest holder of a name keeps it: each entry takes the first free "_2", "_3", ... of its name.
+// A name once held stays held for the rest of the walk (an entry gives up its name only while
+// another entry still holds it), so the candidates found taken for one name never need trying
+// again: the next number to try is remembered per name, and the walk stays linear however many
+// entries share a name.
 template <class List>
 void UniqueNames(List& list) {
     std::unordered_map<std::string, int> taken;  // folded name -> how many entries hold it
     for (auto& e : list) ++taken[MbsFold(e.name)];
+    // Keyed by the folded name with the separator, which is how the candidates fold (a trailing
+    // lead byte takes the '_' into its character).
+    std::unordered_map<std::string, int> nextNumber;
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         auto& e = list[i];
         std::string key = MbsFold(e.name);
-        --taken[key];  // compare with the other entries only
-        const std::string base = e.name;
-        int n = 2;
-        while (taken[key] > 0) {
-            e.name = base + "_" + std::to_string(n++);
-            key = MbsFold(e.name);
+        if (--taken[key] > 0) {  // compared with the other entries only
+            const std::string base = e.name;
+            const std::string stem = MbsFold(base + "_");
+            int& n = nextNumber.try_emplace(stem, 2).first->second;
+            do {
+                key = stem + std::to_string(n);
+                e.name = base + "_" + std::to_string(n);
+                ++n;
+            } while (taken[key] > 0);
         }
         ++taken[key];
     }

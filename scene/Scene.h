@@ -3,6 +3,7 @@
 // program keeps exactly one (theScene); tests make their own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -129,6 +130,10 @@ public:
     // Texture files already reported missing since the document was opened; a reload of all
     // textures does not report them again.
     std::set<std::string> reportedMissingTextures;
+    // Decoded texture files by the identity of their contents (device, inode, size, time), so
+    // that every material naming one file shares one image. Held weakly: an image lives as long
+    // as a material holds it.
+    std::map<std::string, std::weak_ptr<DibStream>> decodedTextures;
 
     // Who shows messages and knows the program's folder; never null.
     CHost* host;

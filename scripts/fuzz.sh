@@ -7,9 +7,9 @@ seconds="${1:-600}"
 scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDARUDU_BUILD_FUZZERS=ON -DDARUDU_BUILD_TESTS=OFF -DDARUDU_BUILD_BENCH=OFF
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_trm fuzz_mqo
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_trm fuzz_mqo fuzz_texture
 mkdir -p fuzz/out
-for target in trm mqo; do
+for target in trm mqo texture; do
   work="fuzz/out/corpus_$target"
   mkdir -p "$work"
   echo "== fuzz_$target for ${seconds}s"

@@ -223,16 +223,20 @@ std::string MotionFilePath(const std::string& figurePath) {
 bool ExportBac(CQuorvane& scene, const std::string& path, int keyType, float scaleFactor) {
     if (RefuseQuotedNames(scene)) return false;
     const std::vector<int> order = WalkOrder(scene);
+    // The figure and its motion replace the old pair together: when either cannot be written,
+    // both old files stay as they were.
+    std::vector<PendingFile> files;
     {
         TextWriter w;
         if (!w.Open(path)) return false;
         WriteFigure(w, scene, order, scaleFactor);
-        if (!w.Close()) return false;
+        if (!w.CloseInto(files)) return false;
     }
-    if (keyType != 0 || scene.models.empty()) return true;
-    // The figure stays as written when the motion file cannot be made.
-    TextWriter w;
-    if (!w.Open(MotionFilePath(path))) return false;
-    WriteMotion(w, scene, order, scaleFactor);
-    return w.Close();
+    if (keyType == 0 && !scene.models.empty()) {
+        TextWriter w;
+        if (!w.Open(MotionFilePath(path))) return false;
+        WriteMotion(w, scene, order, scaleFactor);
+        if (!w.CloseInto(files)) return false;
+    }
+    return CommitExportFiles(files);
 }

@@ -6,7 +6,6 @@
 // the fixed offset -q together with the mesh; the models hanging under this one hang under the
 // inner node, whose world matrix is then exactly the model's. Geometry, pivots and key
 // translations are all multiplied by the scale factor, so the figure grows as a whole.
-#include <stb_image.h>
 // The encoder is compiled here, for this file alone; its own warnings are not ours to fix.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -18,19 +17,27 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "export/Common.h"
 #include "export/Writers.h"
+#include "import/ImageDecode.h"
 #include "import/Texture.h"
 #include "scene/ProjectFile.h"
+#include "scene/SafeWrite.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 
@@ -353,43 +360,75 @@ bool PlainPng(const std::string& b) {
     return false;
 }
 
-bool BaselineJpeg(const std::string& b) { return StartsWith(b, "\xFF\xD8\xFF", 3); }
+bool Jpeg(const std::string& b) { return StartsWith(b, "\xFF\xD8\xFF", 3); }
 
 void AppendBytes(void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
 // The file's bytes when a reader takes them as they are, otherwise a PNG of its decoded pixels.
-// False when the file cannot be read or decoded.
-bool ImageFromFile(const std::string& path, Image& image) {
+// `loaded` is the material's image when the texture was loaded: one the loader refused (too
+// large, damaged) is not read again, and one it decoded is not decoded again. False when the
+// file cannot be read or decoded, or is larger than any texture the loader takes.
+bool ImageFromFile(const std::string& path, const std::shared_ptr<DibStream>& loaded, Image& image) {
+    if (loaded && !loaded->data) return false;
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, nullptr)) return false;
+    if (!ReadRegularFile(path, kMaxTextureFileBytes, bytes, nullptr)) return false;
+    std::shared_ptr<DibStream> pixels = loaded;
+    if (!pixels) {
+        pixels = std::make_shared<DibStream>();
+        if (DecodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), *pixels).status !=
+            DecodeStatus::kOk)
+            return false;
+    }
     if (PlainPng(bytes)) {
         image.bytes = std::move(bytes);
         image.mime = "image/png";
         return true;
     }
-    if (BaselineJpeg(bytes)) {
-        int w = 0, h = 0, c = 0;
-        if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
-                                   &h, &c))
-            return false;
+    if (Jpeg(bytes)) {
         image.bytes = std::move(bytes);
         image.mime = "image/jpeg";
         return true;
     }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), &w, &h, &channels, 0);
-    if (!pixels) return false;
+    const DibStream& p = *pixels;
+    if (!p.data || p.width <= 0 || p.height <= 0 || p.channels < 1 || p.channels > 4) return false;
     std::string png;
-    const int ok = stbi_write_png_to_func(AppendBytes, &png, w, h, channels, pixels, w * channels);
-    stbi_image_free(pixels);
-    if (!ok) return false;
+    if (!stbi_write_png_to_func(AppendBytes, &png, p.width, p.height, p.channels, p.data, p.width * p.channels))
+        return false;
     image.bytes = std::move(png);
     image.mime = "image/png";
     image.reencoded = true;
     return true;
+}
+
+// The image files the document at `path` names beside itself, when it is a glTF file (an
+// earlier export to the same name): those files were written by that export and may be
+// replaced by this one. Any other file beside it belongs to someone else.
+std::set<std::string> ImagesOfPreviousExport(const std::string& path) {
+    std::set<std::string> names;
+    std::string text;
+    if (!ReadRegularFile(path, uint64_t{64} << 20, text, nullptr)) return names;
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (!doc.is_object() || !doc.contains("images") || !doc["images"].is_array()) return names;
+    for (const nlohmann::json& i : doc["images"]) {
+        if (!i.is_object() || !i.contains("uri") || !i["uri"].is_string()) continue;
+        const std::string uri = i["uri"].get<std::string>();
+        std::string name;
+        for (size_t k = 0; k < uri.size(); ++k) {
+            if (uri[k] == '%' && k + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[k + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(uri[k + 2]))) {
+                name += static_cast<char>(std::stoi(uri.substr(k + 1, 2), nullptr, 16));
+                k += 2;
+            } else {
+                name += uri[k];
+            }
+        }
+        if (!name.empty() && name.find('/') == std::string::npos && name.find(':') == std::string::npos &&
+            name != "." && name != "..")
+            names.insert(name);
+    }
+    return names;
 }
 
 // A relative URI for a file name: everything but the unreserved characters percent-encoded.
@@ -500,12 +539,18 @@ bool WriteGltf(CQuorvane& scene, const std::string& path, const Options& o) {
         }
     }
 
-    // Textures: one image per texture file found, shared by the materials naming it.
+    // Textures: one image per texture file found, shared by the materials naming it. Beside a
+    // .gltf the copies are named after the export, "<title>_<n>" with the extension of what
+    // they hold, skipping every name that a file not written by an earlier export of this name
+    // already has: a texture never replaces the user's own files.
     std::vector<Image> images;
     std::vector<int> textureOf(materialCount, -1);
     if (o.uv) {
         std::unordered_map<std::string, int> imageOfFile;
-        std::vector<std::string> taken = {PathFileName(path), PathTitle(path) + ".bin"};
+        const std::string folder = Folder(path);
+        const std::string title = PathTitle(path);
+        const std::set<std::string> ours = o.binary ? std::set<std::string>() : ImagesOfPreviousExport(path);
+        int next = 1;
         for (size_t m = 0; m < materialCount; ++m) {
             const std::string found = FindTextureFile(scene.materials[m].texture, scene);
             if (found.empty()) continue;
@@ -517,25 +562,21 @@ bool WriteGltf(CQuorvane& scene, const std::string& path, const Options& o) {
                 continue;
             }
             Image image;
-            if (!ImageFromFile(found, image)) continue;
+            if (!ImageFromFile(found, scene.materials[m].image, image)) continue;
             if (!o.binary) {
-                // Named after the texture, ".png" for a re-encoded one, and never the name of
-                // another file of this export.
-                std::string title = PathTitle(ToUtf8(StoredFileName(scene.materials[m].texture)));
-                std::string ext = image.mime == "image/png" ? ".png" : ".jpg";
-                const std::string given = ToUtf8(StoredFileName(scene.materials[m].texture));
-                const size_t dot = given.rfind('.');
-                if (dot != std::string::npos && image.mime == "image/jpeg") ext = given.substr(dot);
-                if (title.empty()) title = "texture";
-                std::string name = title + ext;
-                // A re-encoded image never replaces the file it was decoded from.
-                const auto clashes = [&](const std::string& candidate) {
-                    if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) return true;
+                const std::string ext = image.mime == "image/png" ? ".png" : ".jpg";
+                const auto free = [&](const std::string& name) {
+                    const std::string file = folder + name;
                     std::error_code e2;
-                    return image.reencoded && std::filesystem::equivalent(Folder(path) + candidate, found, e2);
+                    if (std::filesystem::equivalent(file, found, e2)) return false;  // the source itself
+                    const auto status = std::filesystem::symlink_status(file, e2);
+                    if (status.type() == std::filesystem::file_type::not_found) return true;
+                    return ours.count(name) > 0 && status.type() == std::filesystem::file_type::regular;
                 };
-                for (int n = 2; clashes(name); ++n) name = title + "_" + std::to_string(n) + ext;
-                taken.push_back(name);
+                std::string name;
+                do {
+                    name = title + "_" + std::to_string(next++) + ext;
+                } while (!free(name));
                 image.fileName = name;
             }
             textureOf[m] = static_cast<int>(images.size());
@@ -799,25 +840,37 @@ bool WriteGltf(CQuorvane& scene, const std::string& path, const Options& o) {
         return WriteFileAtomically(path, out, &error) || fail(path);
     }
 
-    // The buffer and the images first, so that the .gltf never names a file that is not there.
+    // The buffer, the images and the document are all written aside first and moved into place
+    // together: a failure on any of them leaves the previous export whole.
     const std::string folder = Folder(path);
-    if (!buffer.views.empty()) {
-        const std::string bin = folder + PathTitle(path) + ".bin";
-        if (!WriteFileAtomically(bin, buffer.bytes, &error)) return fail(bin);
+    std::vector<PendingFile> files;
+    const auto aside = [&](const std::string& file, const std::string& bytes) {
+        files.emplace_back();
+        return WriteFileAside(file, bytes, files.back(), &error) || fail(file);
+    };
+    if (!buffer.views.empty() && !aside(folder + PathTitle(path) + ".bin", buffer.bytes)) return false;
+    for (const Image& image : images)
+        if (!aside(folder + image.fileName, image.bytes)) return false;
+    if (!aside(path, j.text)) return false;
+    return CommitExportFiles(files);
+}
+
+// Every allocation of a large scene can fail; the export then fails with that reason.
+bool WriteGltfOrReport(CQuorvane& scene, const std::string& path, const Options& o) {
+    try {
+        return WriteGltf(scene, path, o);
+    } catch (const std::bad_alloc&) {
+        SetExportError(path + ": not enough memory to write the file");
+        return false;
     }
-    for (const Image& image : images) {
-        const std::string file = folder + image.fileName;
-        if (!WriteFileAtomically(file, image.bytes, &error)) return fail(file);
-    }
-    return WriteFileAtomically(path, j.text, &error) || fail(path);
 }
 
 }  // namespace
 
 bool ExportGltf(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor) {
-    return WriteGltf(scene, path, {false, keyType != 2, useUV != 0, scaleFactor});
+    return WriteGltfOrReport(scene, path, {false, keyType != 2, useUV != 0, scaleFactor});
 }
 
 bool ExportGlb(CQuorvane& scene, const std::string& path, int keyType, int useUV, float scaleFactor) {
-    return WriteGltf(scene, path, {true, keyType != 2, useUV != 0, scaleFactor});
+    return WriteGltfOrReport(scene, path, {true, keyType != 2, useUV != 0, scaleFactor});
 }

@@ -15,11 +15,12 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs darudu-cli with `args`, each passed as one argument.
-inline RunResult Cli(const std::vector<std::string>& args) {
+// Runs darudu-cli with `args`, each passed as one argument; `shellPrefix` runs before it in the
+// same shell (a limit to set, for example "ulimit -f 1;").
+inline RunResult CliUnder(const std::string& shellPrefix, const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
     const std::string errFile = fs::temp_directory_path() / ("darudu-cli-err-" + std::to_string(getpid()));
-    std::string cmd = DARUDU_CLI;
+    std::string cmd = shellPrefix + " exec " + DARUDU_CLI;
     for (const std::string& a : args) {
         std::string q = "'";
         for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -38,6 +39,9 @@ inline RunResult Cli(const std::vector<std::string>& args) {
     fs::remove(errFile);
     return r;
 }
+
+// Runs darudu-cli with `args`, each passed as one argument.
+inline RunResult Cli(const std::vector<std::string>& args) { return CliUnder("", args); }
 
 // A folder of its own for a test, removed with everything in it afterwards.
 class TempDir {

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <fstream>
 #include <functional>
 
 #include "export/Dispatch.h"
@@ -211,6 +213,34 @@ TEST(CliExport, NamesAFormatCannotHoldAreWrittenAsStandInsWithOneWarning) {
     EXPECT_NE(Read(out).find("Frame my_lid"), std::string::npos);
     EXPECT_NE(r.err.find("stand-ins: model \"my lid\" as \"my_lid\""), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("stand-ins"), r.err.rfind("stand-ins")) << "one warning: " << r.err;
+}
+
+// A file-size limit stops every writer as a full disk does: status 1, a line naming the file
+// and the reason, the old file as it was, no temporary left. (The shell's limit counts blocks
+// of 512 bytes.)
+TEST(CliExport, AFileSizeLimitIsReportedAsAFailedWrite) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", kCube, "-o", "OUT.x", "--format", "x"},
+        {"export", kCube, "-o", "OUT.bac", "--format", "bac"},
+        {"export", kCube, "-o", "OUT.gltf", "--format", "gltf"},
+        {"convert", kCube, "-o", "OUT.trm"},
+    };
+    for (std::vector<std::string> args : commands) {
+        TempDir dir;
+        std::string& out = args[args.size() - (args[0] == "convert" ? 1 : 3)];
+        out = dir.File(out);
+        SCOPED_TRACE(out);
+        { std::ofstream(out) << "the previous file"; }
+        const RunResult r = CliUnder("ulimit -f 1;", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        // The format's failure message, then the file and the reason, as for a full disk.
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        const size_t previous = r.err.size() < 2 ? std::string::npos : r.err.rfind('\n', r.err.size() - 2);
+        const size_t lastLine = previous == std::string::npos ? 0 : previous + 1;
+        EXPECT_NE(r.err.find("cannot write the file: File too large\n", lastLine), std::string::npos) << r.err;
+        EXPECT_EQ(Read(out), "the previous file");
+        EXPECT_EQ(Names(dir.path), std::vector<std::string>{fs::path(out).filename().string()});
+    }
 }
 
 TEST(CliExport, AModelFileIsLoadedAsInfoLoadsIt) {

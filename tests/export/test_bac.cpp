@@ -1,10 +1,12 @@
 // The i-appli figure (.bac) and motion (.tra) writer: whole files of a small scene against
 // fixtures, the motion file's path, bone order and vertex numbering, axis and roll of turns,
-// refused names, the figure kept when the motion file fails, and every sample written with
+// refused names, neither file replaced when the motion file fails, and every sample written with
 // the counts it should have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "export/Common.h"
@@ -224,15 +226,28 @@ TEST(BacFailures, ADoubleQuoteInAWrittenNameIsRefusedBeforeAnyFile) {
     }
 }
 
-TEST(BacFailures, TheFigureStaysWhenTheMotionFileCannotBeMade) {
+// The pair replaces the old pair whole or not at all: a motion file that cannot take its place
+// (a folder of its name is in the way, so the figure was already moved in) puts the old figure
+// back, and no temporary is left.
+TEST(BacFailures, NeitherFileIsReplacedWhenTheMotionFileCannotBeMade) {
     CQuorvane s;
     BoneScene(s);
     TempDir dir("bac");
+    { std::ofstream(dir.path() / "robot.bac") << "old figure"; }
     fs::create_directory(dir.path() / "robot.tra");  // in the way of the motion file
     EXPECT_FALSE(ExportBac(s, (dir.path() / "robot.bac").string(), 0, 1.0f));
-    const std::string figure = WithoutCr(ReadFile(dir.path() / "robot.bac"));
-    EXPECT_NE(figure.find(") ; end of figure\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.path() / "robot.bac"), "old figure");
     EXPECT_TRUE(fs::is_directory(dir.path() / "robot.tra"));
+    EXPECT_NE(LastExportError().find("robot.tra"), std::string::npos) << LastExportError();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"robot.bac", "robot.tra"}));
+
+    // Without an old figure, none is left behind either.
+    fs::remove(dir.path() / "robot.bac");
+    EXPECT_FALSE(ExportBac(s, (dir.path() / "robot.bac").string(), 0, 1.0f));
+    EXPECT_FALSE(fs::exists(dir.path() / "robot.bac"));
 
     EXPECT_FALSE(ExportBac(s, (dir.path() / "missing" / "robot.bac").string(), 0, 1.0f));
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));

@@ -155,7 +155,7 @@ TEST(TextWriterFile, LineEndsBecomeCrLfAndTheFileAppearsOnlyOnClose) {
     w.Text("\xE3\x81\x82\n");  // multi-byte text passes through
     EXPECT_FALSE(fs::exists(target)) << "nothing at the target before Close";
     ASSERT_EQ(dir.Names().size(), 1u) << "one temporary file beside it";
-    EXPECT_EQ(dir.Names()[0].rfind(".darudu-export-", 0), 0u);
+    EXPECT_EQ(dir.Names()[0].rfind(kTempPrefix, 0), 0u);
     const std::string expect = "a\r\nb\r\n\r\nc-42 -0.000000 0.333\r\n\xE3\x81\x82\r\n";
     EXPECT_EQ(w.BytesWritten(), expect.size());
     ASSERT_TRUE(w.Close());

@@ -8,10 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "export/Common.h"
 #include "export/Dispatch.h"
 #include "export/Writers.h"
+#include "import/Texture.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 #include "tests/cli/CliRunner.h"
@@ -383,9 +387,9 @@ TEST(Gltf, TexturesAreCopiedOrReencodedAsPng) {
     fs::create_directories(dir.path() / "a");
     const Loaded a = Load(Write(s, dir, "a/m.gltf"));
     ASSERT_EQ(a.doc["images"].size(), 1u);
-    EXPECT_EQ(a.doc["images"][0]["uri"], "wall.png");
+    EXPECT_EQ(a.doc["images"][0]["uri"], "m_1.png");
     EXPECT_EQ(a.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"], 0);
-    const std::string png = ReadFile(dir.path() / "a/wall.png");
+    const std::string png = ReadFile(dir.path() / "a/m_1.png");
     ASSERT_EQ(png.substr(1, 3), "PNG");
 
     // A plain PNG travels as it is; one with a colour-space chunk is written anew.
@@ -395,13 +399,106 @@ TEST(Gltf, TexturesAreCopiedOrReencodedAsPng) {
     s.materials[1].texture = (dir.path() / "gamma.png").string();
     fs::create_directories(dir.path() / "b");
     const Loaded b = Load(Write(s, dir, "b/m.gltf"));
-    EXPECT_EQ(ReadFile(dir.path() / "b/plain.png"), png);
-    EXPECT_EQ(ReadFile(dir.path() / "b/gamma.png"), png);
+    EXPECT_EQ(ReadFile(dir.path() / "b/m_1.png"), png);
+    EXPECT_EQ(ReadFile(dir.path() / "b/m_2.png"), png);
     const Loaded g = Load(Write(s, dir, "b/m.glb"));
     ASSERT_EQ(g.doc["images"].size(), 2u);
     EXPECT_EQ(g.doc["images"][0]["mimeType"], "image/png");
     const json& view = g.doc["bufferViews"][g.doc["images"][0]["bufferView"].get<int>()];
     EXPECT_EQ(g.bin.substr(view["byteOffset"], view["byteLength"]), png);
+}
+
+// Copies beside a .gltf are named after the export and never replace a file the user put
+// there: not one of the texture's own name, not one of the copies' pattern. A second export to
+// the same name replaces the copies the first one wrote.
+TEST(Gltf, TextureCopiesNeverReplaceTheUsersFiles) {
+    export_kit::TempDir dir("gltf-copies");
+    CQuorvane s;
+    LidScene(s);
+    CSilentHost host;
+    s.host = &host;
+    fs::create_directories(dir.path() / "in");
+    fs::create_directories(dir.path() / "out");
+    WriteFile(dir.path() / "in/wall.tga", Tga());
+    WriteFile(dir.path() / "in/notes.txt", Tga());
+    s.materials[0].texture = (dir.path() / "in/notes.txt").string();  // a TGA named like a note
+    s.materials[1].texture = (dir.path() / "in/wall.tga").string();
+    const std::vector<std::pair<std::string, std::string>> users = {
+        {"out/notes.txt", "my notes"}, {"out/wall.png", "my wall"}, {"out/m_1.png", "my picture"}};
+    for (const auto& [file, text] : users) WriteFile(dir.path() / file, text);
+
+    const Loaded first = Load(Write(s, dir, "out/m.gltf"));
+    ASSERT_EQ(first.doc["images"].size(), 2u);
+    EXPECT_EQ(first.doc["images"][0]["uri"], "m_2.png");
+    EXPECT_EQ(first.doc["images"][1]["uri"], "m_3.png");
+    for (const auto& [file, text] : users) EXPECT_EQ(ReadFile(dir.path() / file), text) << file;
+
+    const Loaded second = Load(Write(s, dir, "out/m.gltf"));
+    EXPECT_EQ(second.doc["images"], first.doc["images"]) << "its own copies are replaced, not multiplied";
+    for (const auto& [file, text] : users) EXPECT_EQ(ReadFile(dir.path() / file), text) << file;
+    EXPECT_FALSE(fs::exists(dir.path() / "out/m_4.png"));
+}
+
+// A texture file is read only up to the largest one the loader takes: a huge (sparse) file is
+// left out of the export instead of being read whole.
+TEST(Gltf, AHugeTextureFileIsLeftOutNotRead) {
+    export_kit::TempDir dir("gltf-huge");
+    CQuorvane s;
+    LidScene(s);
+    CSilentHost host;
+    s.host = &host;
+    const fs::path huge = dir.path() / "huge.png";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        out << std::string("\x89PNG\r\n\x1a\n", 8);
+    }
+    std::error_code ec;
+    fs::resize_file(huge, uintmax_t{10} << 30, ec);
+    if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+    s.materials[0].texture = huge.string();
+    for (const char* file : {"m.gltf", "m.glb"}) {
+        const Loaded l = Load(Write(s, dir, file));
+        EXPECT_FALSE(l.doc.contains("images")) << file;
+    }
+    // The loader refuses it too, saying why, and the writer does not try it again.
+    struct Recording : CHost {
+        void ShowMessage(int, const std::string& text) override { texts.push_back(text); }
+        std::string ProgramFolder() override { return "/nonexistent/"; }
+        std::vector<std::string> texts;
+    } recording;
+    s.host = &recording;
+    EXPECT_FALSE(LoadTextureImage(s.materials[0], s));
+    ASSERT_EQ(recording.texts.size(), 1u);
+    EXPECT_NE(recording.texts[0].find("larger than"), std::string::npos) << recording.texts[0];
+    EXPECT_FALSE(Load(Write(s, dir, "n.gltf")).doc.contains("images"));
+    fs::remove(huge);
+}
+
+// The buffer, the copies and the document replace the previous export together: when one part
+// cannot be written (here a file-size limit stops the larger buffer), every old part stays.
+TEST(Gltf, AFailedExportLeavesThePreviousOneWhole) {
+    export_kit::TempDir dir("gltf-whole");
+    CQuorvane s;
+    AnimatedFigure(s);
+    const std::string path = Write(s, dir, "x.gltf", 2);
+    const std::string oldDoc = ReadFile(path), oldBin = ReadFile(dir.path() / "x.bin");
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{static_cast<rlim_t>(oldBin.size() + 16), static_cast<rlim_t>(oldBin.size() + 16)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(ExportGltf(s, path, 0, 1, 1.0f) ? 1 : 0);  // animated: a larger buffer
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the export should have failed";
+    EXPECT_EQ(ReadFile(path), oldDoc);
+    EXPECT_EQ(ReadFile(dir.path() / "x.bin"), oldBin);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x.bin", "x.gltf"}));
 }
 
 TEST(Gltf, SameBytesEveryTimeAndTheGlbHoldsTheGltfBuffer) {

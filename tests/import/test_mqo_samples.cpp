@@ -160,3 +160,19 @@ TEST_F(MqoSampleDetail, LinesSetThePivot) {
 }
 
 }  // namespace
+
+// A model made on Windows names its texture by the absolute path it had there; the file sits
+// beside the model and is the one loaded. The stored name stays as the file wrote it.
+TEST_F(MqoSampleDetail, AWindowsTexturePathFindsTheFileBesideTheModel) {
+    Load("cube_abs_texpath_thumb.mqo");
+    size_t named = 0;
+    for (const CMaterial& m : scene_.materials) {
+        if (m.texture.rfind("C:\\Users\\", 0) != 0) continue;
+        ++named;
+        EXPECT_EQ(m.texture.substr(m.texture.size() - 10), "\\check.png");
+        ASSERT_TRUE(m.image && m.image->data) << m.texture;
+        EXPECT_EQ(m.image->width, 200);
+        EXPECT_EQ(m.image->height, 200);
+    }
+    EXPECT_GT(named, 0u);
+}

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
+#include <unistd.h>
+
+#include "import/ImageDecode.h"
 #include "import/Texture.h"
 #include "scene/Host.h"
 #include "scene/Records.h"
@@ -462,4 +470,321 @@ TEST_F(TextureTest, PipesAndDevicesAreNotOpened) {
     ReloadAllTextures(scene);
     EXPECT_EQ(host->messages.size(), 2u);
     EXPECT_FALSE(scene.materials[0].image && scene.materials[0].image->data);
+}
+
+// --- decoders, bounds and the files of models made on Windows ---
+
+namespace {
+
+std::string Be32(uint32_t v) {
+    std::string o(4, '\0');
+    for (int i = 0; i < 4; ++i) o[i] = static_cast<char>(v >> (24 - 8 * i));
+    return o;
+}
+
+uint32_t Crc32(const std::string& s) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (const unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+std::string PngChunk(const std::string& type, const std::string& body) {
+    return Be32(static_cast<uint32_t>(body.size())) + type + body + Be32(Crc32(type + body));
+}
+
+// A PNG whose header claims w x h grey pixels, followed by the first bytes of a compressed
+// stream: all a decoder sees before it must decide to allocate.
+std::string PngHeader(uint32_t w, uint32_t h) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Be32(w) + Be32(h) + std::string("\x08\x00\x00\x00\x00", 5)) +
+           PngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + PngChunk("IEND", "");
+}
+
+// A BMP header of 54 bytes and no pixels, claiming w x h at 24 bits.
+std::string BmpHeader(uint32_t w, uint32_t h) {
+    std::string s = "BM";
+    auto le = [&s](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    le(54, 4), le(0, 4), le(54, 4), le(40, 4), le(w, 4), le(h, 4), le(1, 2), le(24, 2), le(0, 4), le(0, 4);
+    le(2835, 4), le(2835, 4), le(0, 4), le(0, 4);
+    return s;
+}
+
+// A real JPEG from libjpeg's encoder: `components` 1 (grey) or 3 (RGB), w x h pixels.
+std::string EncodeJpeg(int w, int h, int components, const std::vector<unsigned char>& pixels) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + size_t(c.next_scanline) * size_t(w) * size_t(components);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+// The JPEG with the sizes in its first Huffman table raised so that they declare more codes
+// than a table can hold (the counts of a table must add up to at most 256).
+std::string WithOverfullHuffmanTable(std::string jpeg) {
+    const size_t dht = jpeg.find("\xFF\xC4");
+    if (dht == std::string::npos) return {};
+    for (size_t i = 0; i < 16; ++i) jpeg[dht + 5 + i] = static_cast<char>(0x20);  // 16 x 32 = 512 codes
+    return jpeg;
+}
+
+// A JPEG whose frame header claims w x h, with nothing to decode behind its scan header.
+std::string JpegHeader(uint16_t w, uint16_t h) {
+    std::string s("\xFF\xD8", 2);
+    s += std::string("\xFF\xC0\x00\x0B\x08", 5) + char(h >> 8) + char(h & 0xFF) + char(w >> 8) + char(w & 0xFF) +
+         std::string("\x01\x01\x11\x00", 4);
+    s += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    return s + std::string("\xFF\xD9", 2);
+}
+
+}  // namespace
+
+// What a model's texture file can claim: every header that asks for more pixels than any
+// device takes is refused before its pixels are allocated, with a message naming the file
+// (converted from CP932) and the size; a damaged Huffman table is no image.
+TEST_F(TextureTest, HostileImageFilesAreRefusedWithAReason) {
+    const std::vector<unsigned char> grey(16 * 8, 0x80);
+    const std::string jpeg = EncodeJpeg(16, 8, 1, grey);
+    std::vector<unsigned char> noise(64 * 256);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<unsigned char>((i * 7919u) >> 3);
+    const std::string noisy = EncodeJpeg(64, 256, 1, noise);
+    struct Case {
+        const char* what;
+        std::string name;  // as the model stores it
+        std::string file;  // under the model's folder
+        std::string bytes;
+        std::string says;  // in the message; "" for the not-found message
+    };
+    const std::vector<Case> cases = {
+        {"BMP header claiming 16384 x 16384", "big.bmp", "big.bmp", BmpHeader(16384, 16384), "16384 x 16384 pixels"},
+        {"BMP header claiming 8192 x 8192 with no pixels behind it", "empty.bmp", "empty.bmp", BmpHeader(8192, 8192),
+         "8192 x 8192 pixels"},
+        {"PNG claiming 16384 x 16384", "big.png", "big.png", PngHeader(16384, 16384), "16384 x 16384 pixels"},
+        {"PNG with a side too long", "long.png", "long.png", PngHeader(65536, 1), "65536 x 1 pixels"},
+        {"JPEG claiming 16384 x 16384", "big.jpg", "big.jpg", JpegHeader(16384, 16384), "16384 x 16384 pixels"},
+        {"CP932 name of a refused file", "\x95\x5C.bmp", "\x95\x5C.bmp", BmpHeader(16384, 16384), "表.bmp"},
+        {"JPEG with more Huffman codes than a table holds", "huff.jpg", "huff.jpg", WithOverfullHuffmanTable(jpeg), ""},
+        {"JPEG cut off in its scan", "cut.jpg", "cut.jpg", noisy.substr(0, noisy.size() / 2), ""},
+        {"PNG with a broken checksum", "crc.png", "crc.png",
+         [] {
+             std::string p = PngHeader(4, 4);
+             p[29] ^= 1;
+             return p;
+         }(),
+         ""},
+    };
+    ASSERT_FALSE(WithOverfullHuffmanTable(jpeg).empty());
+    ASSERT_GT(noisy.size(), 1000u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(work / c.file, c.bytes);
+        CMaterial& m = AddMaterial(c.name);
+        const size_t before = host->messages.size();
+        EXPECT_FALSE(LoadTextureImage(m, scene));
+        ASSERT_TRUE(m.image);
+        EXPECT_EQ(m.image->data, nullptr);
+        EXPECT_EQ(m.texture, c.name);
+        ASSERT_EQ(host->messages.size(), before + 1);
+        if (c.says.empty()) {
+            EXPECT_EQ(host->messages.back().first, kMsgTextureNotFound);
+        } else {
+            EXPECT_EQ(host->messages.back().first, kMsgFixedText);
+            EXPECT_NE(host->messages.back().second.find(c.says), std::string::npos) << host->messages.back().second;
+        }
+    }
+}
+
+// PNG and JPEG go through their own libraries: the pixels, channel counts and row order.
+TEST(ImageDecode, JpegAndPngPixels) {
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) rgb.insert(rgb.end(), {static_cast<unsigned char>(y < 4 ? 250 : 5), 128, 10});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int width, height, channels;
+        std::vector<unsigned char> topLeft, bottomRight;  // within 4 of these (JPEG is lossy)
+    };
+    const std::vector<Case> cases = {
+        {"RGB JPEG", EncodeJpeg(16, 8, 3, rgb), 16, 8, 3, {250, 128, 10}, {5, 128, 10}},
+        {"grey JPEG", EncodeJpeg(16, 8, 1, std::vector<unsigned char>(128, 77)), 16, 8, 1, {77}, {77}},
+        {"JPEG without its end marker", [&] {
+             const std::string j = EncodeJpeg(16, 8, 3, rgb);
+             return j.substr(0, j.size() - 2);
+         }(), 16, 8, 3, {250, 128, 10}, {5, 128, 10}},
+        {"palette PNG with transparency",
+         std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Be32(1) + Be32(2) + std::string("\x08\x03\x00\x00\x00", 5)) +
+             PngChunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60", 6)) + PngChunk("tRNS", std::string("\x7F", 1)) +
+             // rows: filter 0 and index 0, filter 0 and index 1, deflated
+             PngChunk("IDAT", std::string("\x78\x01\x01\x04\x00\xFB\xFF\x00\x00\x00\x01\x00\x05\x00\x02", 15)) +
+             PngChunk("IEND", ""),
+         1, 2, 4, {0x10, 0x20, 0x30, 0x7F}, {0x40, 0x50, 0x60, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DibStream image;
+        const DecodeResult r =
+            DecodeImage(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), image);
+        ASSERT_EQ(r.status, DecodeStatus::kOk);
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        ASSERT_EQ(image.channels, c.channels);
+        const size_t last = (size_t(c.width) * size_t(c.height) - 1) * size_t(c.channels);
+        for (int k = 0; k < c.channels; ++k) {
+            EXPECT_NEAR(image.data[k], c.topLeft[k], 4) << k;
+            EXPECT_NEAR(image.data[last + k], c.bottomRight[k], 4) << k;
+        }
+    }
+}
+
+// Every material naming one file shares one decoded image, whatever spelling finds it; a file
+// changed on disk is decoded anew.
+TEST_F(TextureTest, EachFileIsDecodedOncePerScene) {
+    WriteMarker(work / "wood.png", 1);
+    AddMaterial("wood.png");
+    AddMaterial("./wood.png");
+    AddMaterial("WOOD.PNG");
+    AddMaterial("other.png");
+    WriteMarker(work / "other.png", 2);
+    ReloadAllTextures(scene);
+    ASSERT_TRUE(scene.materials[0].image && scene.materials[0].image->data);
+    EXPECT_EQ(scene.materials[1].image, scene.materials[0].image);
+    EXPECT_EQ(scene.materials[2].image, scene.materials[0].image);
+    EXPECT_NE(scene.materials[3].image, scene.materials[0].image);
+
+    WritePng(work / "wood.png", 2, 1, 3, {9, 0, 0, 9, 0, 0});
+    ReloadAllTextures(scene);
+    EXPECT_EQ(scene.materials[0].image->width, 2);
+    EXPECT_EQ(scene.materials[2].image, scene.materials[0].image);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+// Names written on Windows: another case than the file's, or the absolute path the file had
+// there. They are tried after every other place, and the stored name stays as it is.
+TEST_F(TextureTest, NamesFromWindowsFindTheirFiles) {
+    const std::string fullA = "\x82\x60";  // full-width A in CP932
+    const std::vector<SearchCase> cases = {
+        {"another case", "X-47B.png", {{"models/car/x-47b.png", 1}}, 1},
+        {"another case in a sub-folder", "sub\\Wood.PNG", {{"models/car/sub/wood.png", 2}}, 2},
+        {"the exact name comes first", "e.png", {{"models/car/E.png", 3}, {"models/car/e.png", 4}}, 4},
+        {"the TEXTURE folder comes before another case", "t.png",
+         {{"models/car/T.png", 5}, {"program/TEXTURE/t.png", 6}}, 6},
+        {"of several in other cases, the first in byte order", "f.png",
+         {{"models/car/F.png", 7}, {"models/car/F.PNG", 8}}, 8},
+        {"full-width letter in another case", fullA + ".png", {{"models/car/ａ.png", 9}}, 9},
+        {"drive letter path, the file beside the model", "C:\\Users\\me\\Desktop\\Wood_Floor.jpg",
+         {{"models/car/Wood_Floor.jpg", 10}}, 10},
+        {"drive letter path, beside the model in another case", "D:/tex/Stone.png", {{"models/car/stone.PNG", 11}},
+         11},
+        {"network path, the file beside the model", "\\\\server\\share\\net.png", {{"models/car/net.png", 12}}, 12},
+        {"drive letter path whose file is nowhere", "C:\\tex\\gone.png", {{"program/TEXTURE/gone.png", 13}}, -1},
+        {"another case in a folder that does not exist", "nofolder\\q.png", {}, -1},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const PlacedFile& f : c.files) WriteMarker(root / f.where, f.marker);
+        CMaterial& m = AddMaterial(c.name);
+        EXPECT_EQ(LoadTextureImage(m, scene), c.expectedMarker >= 0);
+        EXPECT_EQ(m.texture, c.name);
+        const std::string found = FindTextureFile(c.name, scene);
+        if (c.expectedMarker < 0) {
+            EXPECT_EQ(found, "");
+            continue;
+        }
+        ASSERT_TRUE(m.image && m.image->data);
+        EXPECT_EQ(m.image->data[0], c.expectedMarker);
+        // The writers copy the same file the loader decoded.
+        DibStream again;
+        ASSERT_EQ(DecodeImageFile(found, again).status, DecodeStatus::kOk) << found;
+        EXPECT_EQ(again.data[0], c.expectedMarker);
+    }
+}
+
+// An image within the bounds that still does not fit in the memory left is reported as such,
+// not as a missing file. The load runs in a child process whose address space is capped a
+// little above what it already uses.
+TEST_F(TextureTest, OutOfMemoryIsReportedAsSuch) {
+    const uint32_t side = 8192;  // 64 MiB of grey pixels
+    std::string raw(size_t(side) * (side + 1), '\0');
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9),
+              Z_OK);
+    packed.resize(packedSize);
+    raw.clear();
+    raw.shrink_to_fit();
+    WriteBytes(work / "grey.png", std::string("\x89PNG\r\n\x1a\n", 8) +
+                                      PngChunk("IHDR", Be32(side) + Be32(side) + std::string("\x08\x00\x00\x00\x00", 5)) +
+                                      PngChunk("IDAT", packed) + PngChunk("IEND", ""));
+    CMaterial& m = AddMaterial("grey.png");
+
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) _exit(10);
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{24} << 20);
+        const rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+        if (LoadTextureImage(m, scene)) _exit(11);
+        if (host->messages.size() != 1 || host->messages[0].first != kMsgFixedText) _exit(12);
+        if (host->messages[0].second.find("not enough memory") == std::string::npos) _exit(13);
+        if (host->messages[0].second.find("8192 x 8192") == std::string::npos) _exit(14);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no cap, 11 loaded, 12 another message, 13/14 another text";
+
+    // Without the cap the same file loads.
+    EXPECT_TRUE(LoadTextureImage(m, scene));
+    EXPECT_EQ(m.image->width, int(side));
+}
+
+// The fuzz target's seed images and any input that once broke the decoder: each decodes to an
+// image of its claimed size or is refused, and the seeds (real images) all decode.
+TEST(ImageDecode, FuzzInputsReplay) {
+    size_t decoded = 0;
+    for (const char* folder : {"/fuzz/corpus_texture", "/fuzz/regressions_texture"}) {
+        const fs::path dir = std::string(DARUDU_SOURCE_DIR) + folder;
+        if (!fs::is_directory(dir)) continue;
+        const bool seeds = std::string(folder).find("corpus") != std::string::npos;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            SCOPED_TRACE(e.path().string());
+            DibStream image;
+            const DecodeResult r = DecodeImageFile(e.path().string(), image);
+            if (seeds) EXPECT_EQ(r.status, DecodeStatus::kOk);
+            if (r.status != DecodeStatus::kOk) continue;
+            EXPECT_EQ(ImageToArgb(image).size(), size_t(image.width) * size_t(image.height));
+            ++decoded;
+        }
+    }
+    EXPECT_GE(decoded, 10u);
 }

@@ -185,6 +185,12 @@ TEST(Names, MakeNamesUniqueKeepsTheFirstHolder) {
         {{"A", "A", "A"}, {"A", "A_3", "A_2"}},
         {{"A", "A_2", "A_2"}, {"A", "A_2", "A_2_2"}},
         {{"x", "y"}, {"x", "y"}},
+        // Suffixed names already in the list, spelled in either case, are stepped over.
+        {{"A", "a_3", "A", "A", "a_2"}, {"A", "a_3", "A_5", "A_4", "a_2"}},
+        {{"a", "A", "a", "A"}, {"a", "A_4", "a_3", "A_2"}},
+        {{"m", "m_2", "m", "m_3", "m", "M_2"}, {"m", "m_2", "m_5", "m_3", "m_4", "M_2_2"}},
+        // A trailing lead byte takes the separator into its character; the numbers still count.
+        {{"\x83", "\x83", "\x83"}, {"\x83", "\x83_3", "\x83_2"}},
     };
     for (auto& c : cases) {
         CQuorvane s;
@@ -200,6 +206,26 @@ TEST(Names, MakeNamesUniqueKeepsTheFirstHolder) {
             EXPECT_EQ(s.materials[i].name, c.out[i]);
         }
     }
+}
+
+// Many holders of one name: the earliest keeps it and the others count down from the end, as
+// for a short list (the rule is the same whatever the count).
+TEST(Names, ManyHoldersOfOneNameAreNumberedFromTheEnd) {
+    const size_t count = 20000;
+    CQuorvane s;
+    s.models.resize(count);
+    s.materials.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        s.models[i].name = i % 2 ? "part" : "PART";
+        s.materials[i].name = "mat";
+    }
+    s.MakeNamesUnique();
+    EXPECT_EQ(s.models[0].name, "PART");
+    EXPECT_EQ(s.models[count - 1].name, "part_2");
+    EXPECT_EQ(s.models[1].name, "part_" + std::to_string(count));
+    EXPECT_EQ(s.materials[0].name, "mat");
+    for (size_t i = 1; i < count; ++i)
+        ASSERT_EQ(s.materials[i].name, "mat_" + std::to_string(count - i + 1)) << i;
 }
 
 TEST(Names, RenamedParentsAreFollowed) {

@@ -191,6 +191,26 @@ TEST(ProjectFile, AbsurdCountsFailAtOnce) {
     }
 }
 
+// A model claiming more vertices than the rest of the file holds is named in the message as
+// the user reads its name (UTF-8), not as the file's CP932 bytes.
+TEST(ProjectFile, AModelNamedInAnErrorIsNamedInUtf8) {
+    CQuorvane a;
+    Populate(a);
+    a.models[0].name = "\x95\x5C";  // 表
+    a.models[0].parentName = "";
+    std::string bytes = ProjectBytes(a);
+    size_t at = bytes.find(std::string("\x02\x95\x5C", 3));
+    ASSERT_NE(at, std::string::npos);
+    at += 3 + 4;                                                // the name, the parent index
+    at += 1 + static_cast<unsigned char>(bytes[at]);             // the parent name
+    const uint32_t vertices = static_cast<uint32_t>((bytes.size() - at - 4) / 12);  // passes the first check
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(vertices >> (8 * i));
+    CQuorvane s;
+    std::string error;
+    EXPECT_FALSE(ReadProjectBytes(s, bytes, &error));
+    EXPECT_NE(error.find("model \"\xE8\xA1\xA8\" claims"), std::string::npos) << error;
+}
+
 TEST(ProjectFile, StoredIndicesAreCheckedOnOpen) {
     TempDir dir;
     CQuorvane a;
