@@ -8,7 +8,8 @@
 #   SIZES      "PARTSxFRAMES ..." (default "1000x600 4000x600")
 #   OLD_CLI    another darudu-cli to measure beside it (e.g. an older build)
 # Prints, per size and program: output bytes, peak resident KiB, peak / output and the wall
-# time. Exit status: 0 done, 2 the bench could not run.
+# time; the line "load" is darudu-cli info on the same project, the peak of loading it alone.
+# Exit status: 0 done, 2 the bench could not run.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -34,11 +35,13 @@ for size in $sizes; do
   frames=${size#*x}
   project=$bench_dir/chain_${parts}x$frames.trm
   [ -s "$project" ] || "$build/chain_project" "$project" "$parts" "$frames" || die "writing $project failed"
-  for program in new ${old:+old}; do
+  for program in load new ${old:+old}; do
     cli=$build/darudu-cli
     [ "$program" = old ] && cli=$old
+    command=dump
+    [ "$program" = load ] && command=info
     start=$EPOCHREALTIME
-    bytes=$( (/usr/bin/time -f "%M" -o "$scratch/rss" "$cli" dump "$project" || echo fail >&2) | wc -c)
+    bytes=$( (/usr/bin/time -f "%M" -o "$scratch/rss" "$cli" $command "$project" || echo fail >&2) | wc -c)
     end=$EPOCHREALTIME
     peak=$(tail -n 1 "$scratch/rss")
     awk -v s="$size" -v p="$program" -v b="$bytes" -v m="$peak" -v t0="$start" -v t1="$end" \

@@ -318,10 +318,13 @@ void CModel::ComputeSmoothing() {
     auto passes = [&](size_t fi, int gi) {
         return gi == static_cast<int>(fi) || Smooths(normals[gi], normals[fi], bound);
     };
-    // Both passes treat each face on its own, so large models spread them over the cores.
-    std::vector<uint64_t> chunkTotal(chunks + 1, 0);
+    // Both passes treat each face on its own, so large models spread them over the cores. A
+    // corner into which every face around its vertex is smoothed (most corners of a smooth
+    // model) lists exactly the vertex's faces: when there are enough of them, the pool starts
+    // with a copy of the vertex lists and such corners point into it instead of repeating it.
+    std::vector<uint64_t> chunkTotal(chunks + 1, 0), chunkWhole(chunks, 0);
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
-        uint64_t total = 0;
+        uint64_t total = 0, whole = 0;
         for (size_t fi = begin; fi < end; ++fi) {
             CFace& F = faces[fi];
             for (size_t k = 0; k < F.indices.size(); ++k) {
@@ -336,12 +339,17 @@ void CModel::ComputeSmoothing() {
                         mask |= 1u << j;
                     }
                 c.first = mask;
-                total += c.count;
+                (c.count == around.size() ? whole : total) += c.count;
             }
         }
         chunkTotal[chunk + 1] = total;
+        chunkWhole[chunk] = whole;
     });
-    for (size_t c = 0; c < chunks; ++c) chunkTotal[c + 1] += chunkTotal[c];
+    uint64_t wholeTotal = 0;
+    for (uint64_t w : chunkWhole) wholeTotal += w;
+    const bool shareWhole = wholeTotal > vertexFacePool.size();
+    chunkTotal[0] = shareWhole ? vertexFacePool.size() : 0;
+    for (size_t c = 0; c < chunks; ++c) chunkTotal[c + 1] += chunkTotal[c] + (shareWhole ? 0 : chunkWhole[c]);
     std::vector<int> busyVertices;
     for (uint32_t v = 0; v < nv; ++v)
         if (busy(static_cast<int>(v))) busyVertices.push_back(static_cast<int>(v));
@@ -365,6 +373,7 @@ void CModel::ComputeSmoothing() {
         return;
     }
     cornerFacePool.assign(cornerTotal, 0);
+    if (shareWhole) std::copy(vertexFacePool.begin(), vertexFacePool.end(), cornerFacePool.begin());
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         uint32_t at = static_cast<uint32_t>(chunkTotal[chunk]);
         for (size_t fi = begin; fi < end; ++fi) {
@@ -376,6 +385,10 @@ void CModel::ComputeSmoothing() {
                 const uint32_t mask = c.first;
                 c.first = at;
                 if (c.count == 0) continue;
+                if (shareWhole && c.count == vertexInfo[v].count) {
+                    c.first = vertexInfo[v].first;
+                    continue;
+                }
                 const std::span<const int> around = VertexFaces(v);
                 for (size_t j = 0; j < around.size(); ++j)
                     if ((mask >> j) & 1u) cornerFacePool[at++] = around[j];
