@@ -8,6 +8,7 @@
 
 #include "app/Autosave.h"
 #include "app/MainFrame.h"
+#include "app/ReadAside.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
 #include "scene/Scene.h"
@@ -18,6 +19,7 @@ CMotionApp::CMotionApp(CQuorvane& scene)
       }) {}
 
 CMotionApp::~CMotionApp() {
+    delete reader_;  // a read still running is cancelled and waited for
     autosave_.reset();
     frame_.reset();
     doc_.reset();
@@ -35,8 +37,9 @@ bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
         frame_->SetRecentFiles(AddRecentFile(frame_->RecentFiles(), QFileInfo(QString::fromStdString(path)).absoluteFilePath()));
     };
 
-    if (arguments.size() > 1) doc_->OpenDocumentFile(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
-    else doc_->OnNewDocument();
+    // The window comes first: a file named on the command line is read on a worker thread
+    // into a document that starts new, and the window draws and answers meanwhile.
+    doc_->OnNewDocument();
     frame_->OnUpdate(nullptr, 0);
 
     // Maximised, and the size of the screen as well: without a window manager nobody else
@@ -44,6 +47,8 @@ bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->setGeometry(screen->availableGeometry());
     if (show) frame_->showMaximized();
     frame_->setAcceptDrops(true);
+    reader_ = new CReadAside(*frame_, *doc_);
+    if (arguments.size() > 1) reader_->Start(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
     autosave_ = std::make_unique<CAutosave>(*doc_, host_, [this](const std::string& why) {
         frame_->statusBar()->showMessage(host_.Text(kMsgAutosaveFailed, kTextAutosaveFailed) + QLatin1Char(' ') +
                                          QString::fromUtf8(why.c_str()));
@@ -51,7 +56,13 @@ bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
     return true;
 }
 
-bool CMotionApp::OfferRecovery() { return autosave_ && autosave_->OfferRecovery(); }
+bool CMotionApp::OfferRecovery() {
+    if (!autosave_ || !autosave_->OfferRecovery()) return false;
+    // The recovered work replaced the document; a command-line read still running started from
+    // the document before it and must not overwrite it.
+    if (reader_ && reader_->Busy()) reader_->Cancel();
+    return true;
+}
 
 int CMotionApp::ExitInstance() {
     if (frame_) WriteRecentFiles(frame_->RecentFiles());

@@ -11,15 +11,17 @@
 class CAutosave;
 class CMainFrame;
 class CQuorvane;
+class CReadAside;
 
 class CMotionApp {
 public:
     explicit CMotionApp(CQuorvane& scene);
     ~CMotionApp();
 
-    // Registers the .trm type, creates the main window (which decides the language), opens
-    // the file named on the command line (or starts a new document) and shows the window
-    // maximised with drops accepted. False when the window could not be made.
+    // Registers the .trm type, creates the main window (which decides the language), starts a
+    // new document and shows the window maximised with drops accepted; then the file named on
+    // the command line is read on a worker thread (Reader) and opened when complete. False
+    // when the window could not be made.
     bool InitInstance(const QStringList& arguments, bool show = true);
     // Offers back the work a crashed or killed session left (the program does this once the
     // window is up); true when the document was replaced by it.
@@ -31,6 +33,8 @@ public:
     CMainFrame* MainFrame() { return frame_.get(); }
     CAutosave* Autosave() { return autosave_.get(); }
     CQtHost& Host() { return host_; }
+    // The read of the file named on the command line, while it runs.
+    CReadAside* Reader() { return reader_; }
 
 private:
     CQuorvane& scene_;
@@ -38,4 +42,5 @@ private:
     std::unique_ptr<CMotionDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CAutosave> autosave_;
+    CReadAside* reader_ = nullptr;  // a child of the main window
 };

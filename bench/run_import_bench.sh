@@ -40,34 +40,36 @@ trap 'rm -rf "$scratch"' EXIT
 measure() {
   local start end
   start=$EPOCHREALTIME
-  if ! /usr/bin/time -f "%M" -o "$scratch/rss" "$@" >/dev/null 2>"$scratch/err"; then
+  if ! /usr/bin/time -f "%M %U %S" -o "$scratch/rss" "$@" >/dev/null 2>"$scratch/err"; then
     echo "error: '$*' failed:" >&2
     tail -n 20 "$scratch/err" >&2
     exit 2
   fi
   end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" -v m="$(tail -n 1 "$scratch/rss")" 'BEGIN { printf "%.6f %d\n", e - s, m }'
+  tail -n 1 "$scratch/rss" | awk -v s="$start" -v e="$end" '{ printf "%.6f %d %.2f\n", e - s, $1, $2 + $3 }'
 }
 
-ours_best="" ours_peak=0 theirs_best="" theirs_peak=0
+ours_best="" ours_peak=0 theirs_best="" theirs_peak=0 ours_cpu="" theirs_cpu=""
 # The two programs take turns, so a busy moment on a shared machine hurts both alike.
 for ((i = 1; i <= runs; i++)); do
   result=$(measure "$cli" info large.mqo)
-  read -r t m <<<"$result"
-  echo "run $i: darudu-cli info large.mqo     ${t} s, peak ${m} KiB"
+  read -r t m c <<<"$result"
+  echo "run $i: darudu-cli info large.mqo     ${t} s, cpu ${c} s, peak ${m} KiB"
   if better "$t" "$ours_best"; then ours_best=$t; fi
+  if better "$c" "$ours_cpu"; then ours_cpu=$c; fi
   if ((m > ours_peak)); then ours_peak=$m; fi
   # assimp takes its options after the file name.
   result=$(measure assimp info large.obj -r)
-  read -r t m <<<"$result"
-  echo "run $i: assimp info large.obj -r      ${t} s, peak ${m} KiB"
+  read -r t m c <<<"$result"
+  echo "run $i: assimp info large.obj -r      ${t} s, cpu ${c} s, peak ${m} KiB"
   if better "$t" "$theirs_best"; then theirs_best=$t; fi
+  if better "$c" "$theirs_cpu"; then theirs_cpu=$c; fi
   if ((m > theirs_peak)); then theirs_peak=$m; fi
 done
 
 awk -v ours="$ours_best" -v theirs="$theirs_best" -v peak="$ours_peak" -v apeak="$theirs_peak" \
     -v bytes="$mqo_bytes" -v obj="$(stat -c %s large.obj)" -v runs="$runs" \
-    -v tt="$time_ratio_target" -v mt="$memory_ratio_target" '
+    -v tt="$time_ratio_target" -v mt="$memory_ratio_target" -v oc="$ours_cpu" -v tc="$theirs_cpu" '
 BEGIN {
   time_ratio = ours / theirs
   mem_ratio = peak * 1024 / bytes
@@ -75,8 +77,10 @@ BEGIN {
   printf "  ours   (large.mqo, %.1f MB): %.3f s, peak %.1f MB\n", bytes / 1e6, ours, peak * 1024 / 1e6
   printf "  assimp (large.obj, %.1f MB): %.3f s, peak %.1f MB\n", obj / 1e6, theirs, apeak * 1024 / 1e6
   printf "  time ratio ours/assimp:  %.3f  (target <= %s)  %s\n", time_ratio, tt, time_ratio <= tt ? "met" : "MISSED"
+  cpu_ratio = tc > 0 ? oc / tc : 0
+  printf "  processor time (user + sys, best): ours %.2f s, assimp %.2f s, ratio %.3f  (target <= %s)  %s\n", oc, tc, cpu_ratio, tt, cpu_ratio <= tt ? "met" : "MISSED"
   printf "  peak memory / .mqo size: %.3f  (target <= %s)  %s\n", mem_ratio, mt, mem_ratio <= mt ? "met" : "MISSED"
-  ok = time_ratio <= tt && mem_ratio <= mt
+  ok = time_ratio <= tt && mem_ratio <= mt && cpu_ratio <= tt
   print ok ? "both targets met" : "target missed"
   exit ok ? 0 : 1
 }'

@@ -4,18 +4,32 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 class JsonOut {
 public:
+    // Keeps the whole text in `text`.
+    JsonOut() = default;
+    // Hands the text to `sink` piece by piece as it grows, so that a report of any length needs
+    // only a small buffer; Finish writes the rest.
+    explicit JsonOut(std::FILE* sink) : sink_(sink) { text.reserve(kPiece + 4096); }
+    JsonOut(const JsonOut&) = delete;
+    JsonOut& operator=(const JsonOut&) = delete;
+
+    // What has not been handed to the sink yet (everything without one).
     std::string text;
 
-    void Raw(std::string_view s) { text += s; }
+    void Raw(std::string_view s) {
+        text += s;
+        Spill();
+    }
     void Int(long long v) {
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         text.append(buf, r.ptr);
+        Spill();
     }
     void Float(float v) {
         if (!std::isfinite(v)) {
@@ -26,6 +40,7 @@ public:
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         text.append(buf, r.ptr);
+        Spill();
     }
     // `utf8` must already be UTF-8.
     void String(std::string_view utf8) {
@@ -49,9 +64,33 @@ public:
             }
         }
         text += '"';
+        Spill();
     }
     void Key(std::string_view k) {
         String(k);
-        text += ':';
+        Raw(":");
     }
+
+    // Writes what is left to the sink and flushes it; false when the sink refused any part of
+    // the text (a full disk, a closed pipe), now or earlier.
+    bool Finish() {
+        if (!sink_) return true;
+        Write();
+        if (std::fflush(sink_) != 0) ok_ = false;
+        return ok_;
+    }
+
+private:
+    static constexpr size_t kPiece = 1 << 16;
+
+    void Spill() {
+        if (sink_ && text.size() >= kPiece) Write();
+    }
+    void Write() {
+        if (ok_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), sink_) != text.size()) ok_ = false;
+        text.clear();
+    }
+
+    std::FILE* sink_ = nullptr;
+    bool ok_ = true;
 };

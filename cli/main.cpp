@@ -2,6 +2,7 @@
 // converts or exports them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -216,14 +217,15 @@ void Mat(JsonOut& j, const Matrix4& m) {
     j.Raw("]");
 }
 
-void Emit(JsonOut& j) {
-    j.text += '\n';
-    std::fwrite(j.text.data(), 1, j.text.size(), stdout);
-    std::fflush(stdout);
+// Ends the report; status 1 when standard output did not take all of it.
+int Emit(JsonOut& j) {
+    j.Raw("\n");
+    if (j.Finish()) return 0;
+    return Fail("standard output", std::string("the report could not be written: ") + std::strerror(errno));
 }
 
 int Info(CQuorvane& s, int importResult) {
-    JsonOut j;
+    JsonOut j(stdout);
     j.Raw("{\"models\":[");
     for (size_t i = 0; i < s.models.size(); ++i) {
         const CModel& m = s.models[i];
@@ -312,8 +314,7 @@ int Info(CQuorvane& s, int importResult) {
     j.Raw(",\"importResult\":");
     j.Int(importResult);
     j.Raw("}");
-    Emit(j);
-    return 0;
+    return Emit(j);
 }
 
 int Dump(CQuorvane& s, std::optional<int> animation) {
@@ -323,7 +324,7 @@ int Dump(CQuorvane& s, std::optional<int> animation) {
     } else {
         for (int a = 0; a < static_cast<int>(s.animationNames.size()); ++a) anims.push_back(a);
     }
-    JsonOut j;
+    JsonOut j(stdout);
     j.Raw("{\"animations\":[");
     for (size_t ai = 0; ai < anims.size(); ++ai) {
         const int a = anims[ai];
@@ -331,14 +332,22 @@ int Dump(CQuorvane& s, std::optional<int> animation) {
         j.Raw("{\"name\":");
         j.String(ToUtf8(s.animationNames[a]));
         j.Raw(",\"models\":[");
-        // World matrices of every model, one walk per frame.
+        // World matrices of every model, one walk per frame. The report lists them model by
+        // model, so they are worked out first, in one block (the report itself is streamed).
         size_t frames = 0;
         for (const CModel& m : s.models)
             if (a < static_cast<int>(m.tracks.size())) frames = std::max(frames, m.tracks[a].size());
-        std::vector<std::vector<Matrix4>> worldAt(frames);
-        std::vector<std::vector<char>> visitedAt(frames);
-        for (size_t f = 0; f < frames; ++f) {
-            WorldMatrices(s, a, static_cast<int>(f), worldAt[f], visitedAt[f]);
+        const size_t n = s.models.size();
+        std::vector<Matrix4> worldAt(frames * n);
+        std::vector<char> visitedAt(frames * n);
+        {
+            std::vector<Matrix4> world;
+            std::vector<char> visited;
+            for (size_t f = 0; f < frames; ++f) {
+                WorldMatrices(s, a, static_cast<int>(f), world, visited);
+                std::copy(world.begin(), world.end(), worldAt.begin() + f * n);
+                std::copy(visited.begin(), visited.end(), visitedAt.begin() + f * n);
+            }
         }
         for (size_t mi = 0; mi < s.models.size(); ++mi) {
             CModel& m = s.models[mi];
@@ -364,8 +373,8 @@ int Dump(CQuorvane& s, std::optional<int> animation) {
                     j.Raw(",\"local\":");
                     Mat(j, LocalMatrix(r, m.pivot, 1.0f));
                     j.Raw(",\"world\":");
-                    if (visitedAt[f][mi])
-                        Mat(j, worldAt[f][mi]);
+                    if (visitedAt[f * n + mi])
+                        Mat(j, worldAt[f * n + mi]);
                     else
                         j.Raw("null");
                     j.Raw("}");
@@ -376,8 +385,7 @@ int Dump(CQuorvane& s, std::optional<int> animation) {
         j.Raw("]}");
     }
     j.Raw("]}");
-    Emit(j);
-    return 0;
+    return Emit(j);
 }
 
 // ---------------------------------------------------------------------------------------------

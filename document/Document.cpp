@@ -5,8 +5,10 @@
 #include <new>
 
 #include "import/LoaderMQO.h"
+#include "import/Texture.h"
 #include "document/DlgSave.h"
 #include "document/Open.h"
+#include "document/OpenAside.h"
 #include "document/Panes.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
@@ -96,9 +98,10 @@ bool CMotionDoc::OnNewDocument() {
     return true;
 }
 
-bool CMotionDoc::OnOpenDocument(const std::string& path) {
+bool CMotionDoc::OnOpenDocument(const std::string& path) { return AfterOpen(path, ::OpenDocumentFile(scene_, path)); }
+
+bool CMotionDoc::AfterOpen(const std::string& path, const OpenResult& r) {
     const std::string ext = OpenExtension(path);
-    const OpenResult r = ::OpenDocumentFile(scene_, path);
     lastOpenWasImport_ = r.modelImported;
     if (ext == "trm") {
         if (!r.projectRead) {
@@ -185,6 +188,35 @@ bool CMotionDoc::RecoverFrom(const std::string& projectPath, const std::string& 
     modified_ = true;
     savedHistory_ = ~uint64_t{0};  // nothing of it is saved, whatever is undone
     UpdateAllViews(kHintOpened);
+    return true;
+}
+
+std::unique_ptr<COpenAside> CMotionDoc::BeginOpenAside(const std::string& path) {
+    if (!SaveModified()) return nullptr;
+    return std::make_unique<COpenAside>(scene_, path, host_.ProgramFolder());
+}
+
+bool CMotionDoc::TakeOpenAside(COpenAside& read) {
+    if (!read.Finished() || read.Cancelled()) return false;
+    const OpenResult& r = read.Result();
+    // A project that could not be read changed nothing, as on the direct way; everything else
+    // went through the steps after an open and is taken as it stands.
+    if (OpenExtension(read.Path()) != "trm" || r.projectRead) {
+        CHost* const host = scene_.host;
+        CRenderDevice* const device = scene_.device;
+        scene_ = std::move(read.Scene());
+        scene_.host = host;
+        scene_.device = device;
+        if (device) {
+            for (CModel& m : scene_.models)
+                if (!m.vertexBuffer) m.vertexBuffer = device->BuildModelBuffer(m);
+            for (CMaterial& m : scene_.materials)
+                if (!m.textureHandle) CreateDeviceTexture(m, scene_);
+        }
+    }
+    for (const auto& [id, text] : read.Messages()) host_.ShowMessage(id, text);
+    if (!AfterOpen(read.Path(), r)) return false;
+    SetPathName(read.Path());
     return true;
 }
 

@@ -4,13 +4,16 @@
 // update hints. Anything a command asks the user goes through a CDocHost.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/DocHost.h"
 
 class CArchive;
+class COpenAside;
 class CQuorvane;
+struct OpenResult;
 
 // Command numbers of menus, toolbars and keys.
 enum CommandId : int {
@@ -144,6 +147,8 @@ public:
     // modified; anything else reads nothing. Then the steps after an open and hint 102. False
     // only when a project could not be read: that is reported and nothing changes.
     bool OnOpenDocument(const std::string& path);
+    // The steps of OnOpenDocument after the read: reports, path and title, modified flag, hint.
+    bool AfterOpen(const std::string& path, const OpenResult& r);
     // Writes the project file through a temporary file renamed over `path`; on failure that is
     // reported, the previous file is untouched and the document stays modified.
     bool OnSaveDocument(const std::string& path);
@@ -162,6 +167,13 @@ public:
     // stays modified, since nothing of it is saved. A file that cannot be read leaves the
     // document as it was (false, *error says why).
     bool RecoverFrom(const std::string& projectPath, const std::string& originalPath, std::string* error);
+    // OpenDocumentFile in two steps, for a read on another thread (COpenAside). Begin asks
+    // whether to save, as Open does, and returns the read to run (null: the user cancelled).
+    // Take, on this thread once the read has finished, takes its scene over - unless it was
+    // cancelled, or a project could not be read - and does what Open does after a read; false
+    // when the document did not change.
+    std::unique_ptr<COpenAside> BeginOpenAside(const std::string& path);
+    bool TakeOpenAside(COpenAside& read);
 
     // --- commands ---
     CommandState QueryCommand(int id) const;

@@ -1,5 +1,7 @@
 #include "import/Tokenizer.h"
 
+#include "import/ReadWatch.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -180,11 +182,27 @@ bool AsciiFileString::Fill() {
         end_ = unread;
     }
     if (end_ == capacity_) return true;
+    ReadWatch* watch = CurrentReadWatch();
+    if (watch && watch->cancel.load(std::memory_order_relaxed)) {
+        eof_ = true;
+        return false;
+    }
     const size_t got = std::fread(buffer_.data() + end_, 1, capacity_ - end_, file_);
     end_ += got;
     if (got == 0) eof_ = true;
+    if (watch) {
+        watch->total.store(std::max<int64_t>(fileSize_, 0), std::memory_order_relaxed);
+        watch->done.store(bufferStart_ + static_cast<int64_t>(end_), std::memory_order_relaxed);
+    }
     return got != 0;
 }
+
+namespace {
+thread_local ReadWatch* tWatch = nullptr;
+}  // namespace
+
+void SetReadWatch(ReadWatch* watch) { tWatch = watch; }
+ReadWatch* CurrentReadWatch() { return tWatch; }
 
 bool AsciiFileString::NextLine(std::string_view& line) {
     while (end_ - begin_ < kMaxLine && Fill()) {

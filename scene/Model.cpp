@@ -1,8 +1,10 @@
 #include "scene/Model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "scene/Archive.h"
 #include "scene/Parallel.h"
@@ -13,6 +15,10 @@ DARUDU_IMPLEMENT_SERIAL(CModel)
 namespace {
 // Below this many faces per core a model is not worth splitting.
 constexpr size_t kFacesPerChunk = 50000;
+// A vertex with more faces than this is smoothed by groups of equal normals.
+constexpr uint32_t kBusyVertex = 32;
+// Corner lists at least this long are looked up before they are summed again.
+constexpr uint32_t kLongCornerList = 16;
 }  // namespace
 
 CModel::CModel() = default;
@@ -116,6 +122,144 @@ float SmoothingBound(float theta) {
     return KeyFloat(hi);
 }
 
+// The smoothing test for a face with normal G at a corner of a face with normal N.
+bool Smooths(const CVector& G, const CVector& N, float bound) {
+    const float d = G.y * N.y + G.x * N.x + G.z * N.z;
+    return d >= bound && d <= 1.0f;
+}
+
+std::array<uint32_t, 3> NormalBits(const CVector& n) {
+    std::array<uint32_t, 3> b;
+    std::memcpy(b.data(), &n.x, 4);
+    std::memcpy(b.data() + 1, &n.y, 4);
+    std::memcpy(b.data() + 2, &n.z, 4);
+    return b;
+}
+
+// Works out the corner lists around one vertex at a time (see CModel::ComputeSmoothing), keeping
+// its scratch from one vertex to the next.
+class CornerListBuilder {
+public:
+    CornerListBuilder(const std::vector<CVector>& normals, float bound) : normals_(normals), bound_(bound) {}
+
+    // How many face numbers the corner lists at a vertex with these faces take in the pool.
+    uint64_t Count(std::span<const int> around) {
+        Group(around);
+        uint64_t total = 0;
+        for (uint32_t g = 0; g < groups_; ++g) {
+            const uint64_t shared = Row(g);
+            total += selfPasses_ ? shared : shared * distinct_[g] + size_[g];
+        }
+        return total;
+    }
+
+    // Writes the corner lists at vertex v into the pool from `at` on (Count(around) entries)
+    // and points the corners of the faces around v at them.
+    void Fill(int v, std::span<const int> around, std::vector<CFace>& faces, int* pool, uint32_t at) {
+        Group(around);
+        const size_t m = around.size();
+        for (uint32_t g = 0; g < groups_; ++g) {
+            Row(g);
+            if (selfPasses_) {
+                // One list for every corner of the group.
+                const uint32_t first = at;
+                for (size_t j = 0; j < m; ++j)
+                    if (pass_[groupOf_[j]]) pool[at++] = around[j];
+                for (size_t j = 0; j < m; ++j)
+                    if (groupOf_[j] == g && (j == 0 || around[j] != around[j - 1]))
+                        Point(faces[around[j]], v, first, at - first);
+                continue;
+            }
+            // A normal that fails against itself (NaN, or a dot product rounded above 1): each
+            // face's list is the other groups' passing faces with the face itself in its place.
+            passing_.clear();
+            for (size_t j = 0; j < m; ++j)
+                if (pass_[groupOf_[j]]) passing_.push_back(static_cast<uint32_t>(j));
+            for (size_t j = 0; j < m; ++j) {
+                if (groupOf_[j] != g || (j > 0 && around[j] == around[j - 1])) continue;
+                size_t last = j + 1;  // a face naming v twice is listed twice, side by side
+                while (last < m && around[last] == around[j]) ++last;
+                const uint32_t first = at;
+                const auto split = std::lower_bound(passing_.begin(), passing_.end(), static_cast<uint32_t>(j));
+                for (auto p = passing_.begin(); p != split; ++p) pool[at++] = around[*p];
+                for (size_t r = j; r < last; ++r) pool[at++] = around[r];
+                for (auto p = split; p != passing_.end(); ++p) pool[at++] = around[*p];
+                Point(faces[around[j]], v, first, at - first);
+            }
+        }
+    }
+
+private:
+    static void Point(CFace& f, int v, uint32_t first, uint32_t count) {
+        for (size_t k = 0; k < f.indices.size(); ++k)
+            if (f.indices[k] == v) {
+                f.corners[k].first = first;
+                f.corners[k].count = count;
+            }
+    }
+
+    // Sorts the faces around the vertex into groups of bit-identical normals.
+    void Group(std::span<const int> around) {
+        const size_t m = around.size();
+        groupOf_.resize(m);
+        rep_.clear();
+        size_.clear();
+        distinct_.clear();
+        if (m <= 16) {
+            for (size_t j = 0; j < m; ++j) {
+                const std::array<uint32_t, 3> bits = NormalBits(normals_[around[j]]);
+                uint32_t g = 0;
+                while (g < rep_.size() && NormalBits(normals_[rep_[g]]) != bits) ++g;
+                if (g == rep_.size()) Add(around[j]);
+                groupOf_[j] = g;
+            }
+        } else {
+            keyed_.resize(m);
+            for (size_t j = 0; j < m; ++j) keyed_[j] = {NormalBits(normals_[around[j]]), static_cast<uint32_t>(j)};
+            std::sort(keyed_.begin(), keyed_.end());
+            for (size_t i = 0; i < m; ++i) {
+                if (i == 0 || keyed_[i].first != keyed_[i - 1].first) Add(around[keyed_[i].second]);
+                groupOf_[keyed_[i].second] = static_cast<uint32_t>(rep_.size() - 1);
+            }
+        }
+        groups_ = static_cast<uint32_t>(rep_.size());
+        for (size_t j = 0; j < m; ++j) {
+            ++size_[groupOf_[j]];
+            if (j == 0 || around[j] != around[j - 1]) ++distinct_[groupOf_[j]];
+        }
+    }
+    void Add(int face) {
+        rep_.push_back(face);
+        size_.push_back(0);
+        distinct_.push_back(0);
+    }
+
+    // Which groups smooth into a corner of a face of group g; returns how many faces they hold.
+    uint64_t Row(uint32_t g) {
+        pass_.resize(groups_);
+        const CVector& N = normals_[rep_[g]];
+        uint64_t shared = 0;
+        for (uint32_t h = 0; h < groups_; ++h) {
+            pass_[h] = Smooths(normals_[rep_[h]], N, bound_);
+            if (pass_[h]) shared += size_[h];
+        }
+        selfPasses_ = pass_[g] != 0;
+        return shared;
+    }
+
+    const std::vector<CVector>& normals_;
+    const float bound_;
+    uint32_t groups_ = 0;
+    bool selfPasses_ = false;
+    std::vector<uint32_t> groupOf_;  // per face around the vertex
+    std::vector<int> rep_;           // per group: a face with its normal
+    std::vector<uint32_t> size_;     // per group: faces around the vertex (doubles counted)
+    std::vector<uint32_t> distinct_; // per group: distinct faces
+    std::vector<uint8_t> pass_;
+    std::vector<uint32_t> passing_;
+    std::vector<std::pair<std::array<uint32_t, 3>, uint32_t>> keyed_;
+};
+
 }  // namespace
 
 void CModel::ComputeSmoothing() {
@@ -140,6 +284,7 @@ void CModel::ComputeSmoothing() {
             for (int vi : f.indices)
                 if (valid(vi)) ++mine[vi];
             normals[fi] = f.normal = FaceNormal(f, vertices);
+            f.corners.assign(f.indices.size(), CVertex());
         }
     });
     vertexInfo.assign(nv, CVertex());
@@ -164,46 +309,61 @@ void CModel::ComputeSmoothing() {
     uses.shrink_to_fit();
 
     // A face G is smoothed into corner k of face F when G is F, or when the angle between
-    // their normals is below the threshold. First pass: which of the vertex's faces pass, as a
-    // bit mask per corner (kept in `first` for the moment) and how many; second pass: the pool,
-    // sized exactly, so a large model does not grow it by doubling.
+    // their normals is below the threshold. Most vertices have a handful of faces: their
+    // corners are scanned face by face, in memory order. First pass: which of the vertex's
+    // faces pass, as a bit mask per corner (kept in `first` for the moment) and how many;
+    // second pass: the pool, sized exactly, so a large model does not grow it by doubling.
+    // Busy vertices (more faces than the mask holds) go through CornerListBuilder, which
+    // stores the list shared by many corners once; their lists follow the others in the pool.
+    auto busy = [&](int v) { return vertexInfo[v].count > kBusyVertex; };
     auto passes = [&](size_t fi, int gi) {
-        if (gi == static_cast<int>(fi)) return true;
-        const CVector& G = normals[gi];
-        const CVector& N = normals[fi];
-        const float d = G.y * N.y + G.x * N.x + G.z * N.z;
-        return d >= bound && d <= 1.0f;
+        return gi == static_cast<int>(fi) || Smooths(normals[gi], normals[fi], bound);
     };
-    // Both passes treat each face on its own, so large models spread them over the cores.
-    std::vector<uint64_t> chunkTotal(chunks + 1, 0);
+    // Both passes treat each face on its own, so large models spread them over the cores. A
+    // corner into which every face around its vertex is smoothed (most corners of a smooth
+    // model) lists exactly the vertex's faces: when there are enough of them, the pool starts
+    // with a copy of the vertex lists and such corners point into it instead of repeating it.
+    std::vector<uint64_t> chunkTotal(chunks + 1, 0), chunkWhole(chunks, 0);
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
-        uint64_t total = 0;
+        uint64_t total = 0, whole = 0;
         for (size_t fi = begin; fi < end; ++fi) {
             CFace& F = faces[fi];
-            F.corners.resize(F.indices.size());
             for (size_t k = 0; k < F.indices.size(); ++k) {
                 CVertex& c = F.corners[k];
-                c = CVertex();
                 const int v = F.indices[k];
-                if (!valid(v)) continue;
+                if (!valid(v) || busy(v)) continue;
                 const std::span<const int> around = VertexFaces(v);
                 uint32_t mask = 0;
                 for (size_t j = 0; j < around.size(); ++j)
                     if (passes(fi, around[j])) {
                         ++c.count;
-                        if (j < 32) mask |= 1u << j;
+                        mask |= 1u << j;
                     }
                 c.first = mask;
-                total += c.count;
+                (c.count == around.size() ? whole : total) += c.count;
             }
         }
         chunkTotal[chunk + 1] = total;
+        chunkWhole[chunk] = whole;
     });
-    for (size_t c = 0; c < chunks; ++c) chunkTotal[c + 1] += chunkTotal[c];
-    const uint64_t cornerTotal = chunkTotal[chunks];
+    uint64_t wholeTotal = 0;
+    for (uint64_t w : chunkWhole) wholeTotal += w;
+    const bool shareWhole = wholeTotal > vertexFacePool.size();
+    chunkTotal[0] = shareWhole ? vertexFacePool.size() : 0;
+    for (size_t c = 0; c < chunks; ++c) chunkTotal[c + 1] += chunkTotal[c] + (shareWhole ? 0 : chunkWhole[c]);
+    std::vector<int> busyVertices;
+    for (uint32_t v = 0; v < nv; ++v)
+        if (busy(static_cast<int>(v))) busyVertices.push_back(static_cast<int>(v));
+    std::vector<uint64_t> busyAt(busyVertices.size() + 1, chunkTotal[chunks]);
+    {
+        CornerListBuilder b(normals, bound);
+        for (size_t i = 0; i < busyVertices.size(); ++i)
+            busyAt[i + 1] = busyAt[i] + b.Count(VertexFaces(busyVertices[i]));
+    }
+    const uint64_t cornerTotal = busyAt.back();
     if (cornerTotal > kMaxCornerFaces) {
-        // Only a pathological mesh (one vertex shared by tens of thousands of faces) gets here:
-        // its corner lists would not fit in memory, so it is shaded flat instead.
+        // Only a pathological mesh (tens of thousands of faces around one vertex, with normals
+        // that differ) gets here: its corner lists would not fit in memory, so it is shaded flat.
         cornerFacePool.resize(0);
         for (size_t fi = 0; fi < faces.size(); ++fi)
             for (CVertex& c : faces[fi].corners) {
@@ -214,29 +374,49 @@ void CModel::ComputeSmoothing() {
         return;
     }
     cornerFacePool.assign(cornerTotal, 0);
+    if (shareWhole) std::copy(vertexFacePool.begin(), vertexFacePool.end(), cornerFacePool.begin());
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         uint32_t at = static_cast<uint32_t>(chunkTotal[chunk]);
         for (size_t fi = begin; fi < end; ++fi) {
             CFace& F = faces[fi];
             for (size_t k = 0; k < F.indices.size(); ++k) {
+                const int v = F.indices[k];
+                if (valid(v) && busy(v)) continue;
                 CVertex& c = F.corners[k];
                 const uint32_t mask = c.first;
                 c.first = at;
                 if (c.count == 0) continue;
-                const std::span<const int> around = VertexFaces(F.indices[k]);
-                for (size_t j = 0; j < around.size(); ++j) {
-                    const bool in = j < 32 ? ((mask >> j) & 1u) != 0 : passes(fi, around[j]);
-                    if (in) cornerFacePool[at++] = around[j];
+                if (shareWhole && c.count == vertexInfo[v].count) {
+                    c.first = vertexInfo[v].first;
+                    continue;
                 }
+                const std::span<const int> around = VertexFaces(v);
+                for (size_t j = 0; j < around.size(); ++j)
+                    if ((mask >> j) & 1u) cornerFacePool[at++] = around[j];
             }
         }
     });
+    CornerListBuilder b(normals, bound);
+    for (size_t i = 0; i < busyVertices.size(); ++i)
+        b.Fill(busyVertices[i], VertexFaces(busyVertices[i]), faces, cornerFacePool.data(),
+               static_cast<uint32_t>(busyAt[i]));
 }
 
 void CModel::ComputeCornerNormals() {
     ParallelChunks(faces.size(), ChunkCount(faces.size(), kFacesPerChunk), [this](size_t, size_t begin, size_t end) {
+        // Corners around a busy vertex often share one long list (see ComputeSmoothing); its
+        // normal is summed once. A non-empty list is known by where it starts in the pool.
+        std::unordered_map<uint32_t, CVector> sharedLists;
         for (size_t fi = begin; fi < end; ++fi)
             for (CVertex& c : faces[fi].corners) {
+                const bool longList = c.count >= kLongCornerList;
+                if (longList) {
+                    const auto known = sharedLists.find(c.first);
+                    if (known != sharedLists.end()) {
+                        c.normal = known->second;
+                        continue;
+                    }
+                }
                 CVector sum;
                 for (int gi : CornerFaces(c)) {
                     const CVector& n = faces[gi].normal;
@@ -246,6 +426,7 @@ void CModel::ComputeCornerNormals() {
                 }
                 sum.Normalize();
                 c.normal = sum;
+                if (longList) sharedLists.emplace(c.first, sum);
             }
     });
 }

@@ -45,6 +45,10 @@ struct CVertex {
 };
 
 struct CFace {
+    // Provided, so that a value-initialised face (faces.emplace_back()) is not first cleared
+    // byte by byte: every member has its own initialiser. Reading a large model makes millions.
+    CFace() {}
+
     int material = 0;
     CVector normal{0, 0, 1};
     boost::container::small_vector<int, 4> indices;

@@ -75,6 +75,11 @@ class CQuorvane : public CObject {
 public:
     CQuorvane();
     ~CQuorvane() override;
+    // A scene read aside (on another thread) is moved into the document's when complete.
+    CQuorvane(const CQuorvane&) = default;
+    CQuorvane& operator=(const CQuorvane&) = default;
+    CQuorvane(CQuorvane&&) = default;
+    CQuorvane& operator=(CQuorvane&&) = default;
     // The project file. Loading reads into a fresh scene first and takes it over only when the
     // whole file was read, so a failed read leaves this scene as it was (and throws
     // CArchiveException with the reason).

@@ -20,6 +20,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MotionApp.h"
+#include "app/ReadAside.h"
 #include "app/Settings.h"
 #include "panes/ListPanes.h"
 #include "panes/MotionPanes.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     CQuorvane scene;
     CMotionApp motion(scene);
     if (!motion.InitInstance({QStringLiteral("Darudu"), model})) return 1;
+    while (motion.Reader()->Busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);  // the model's read
     CMainFrame& frame = *motion.MainFrame();
     CMotionDoc& doc = motion.Document();
     Settle(1000);

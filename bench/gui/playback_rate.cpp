@@ -23,6 +23,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MotionApp.h"
+#include "app/ReadAside.h"
 #include "panes/SliderView.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     CQuorvane scene;
     CMotionApp motion(scene);
     if (!motion.InitInstance({QStringLiteral("Darudu"), model})) return 2;
+    while (motion.Reader()->Busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);  // the model's read
     CMainFrame& frame = *motion.MainFrame();
     if (!WaitExposed(frame)) {
         std::fprintf(stderr, "error: the main window was not shown\n");

@@ -33,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "export/Common.h"
+#include "export/DistinctValues.h"
 #include "export/Writers.h"
 #include "import/ImageDecode.h"
 #include "import/Texture.h"
@@ -217,14 +218,14 @@ struct Corner {
 };
 
 struct CornerHash {
-    size_t operator()(const Corner& c) const {
+    uint64_t operator()(const Corner& c) const {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         const float* f = c.p;
         for (int i = 0; i < 8; ++i) {
             h ^= std::bit_cast<uint32_t>(f[i]) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
             h *= 0xFF51AFD7ED558CCDull;
         }
-        return static_cast<size_t>(h ^ (h >> 29));
+        return h ^ (h >> 29);
     }
 };
 
@@ -258,13 +259,12 @@ struct Mesh {
 // the program's front faces turn the other way round from glTF's.
 bool BuildMesh(const CModel& model, size_t materialCount, bool uv, float s, Buffer& buffer, Mesh& mesh) {
     std::vector<float> positions, normals, texcoords;
-    std::unordered_map<Corner, uint32_t, CornerHash> seen;
     // Slot materialCount holds the faces without a usable material.
     std::vector<std::vector<uint32_t>> lists(materialCount + 1);
     size_t corners = 0;
     for (const CFace& f : model.faces) corners += f.indices.size() == 3 ? 3 : f.indices.size() == 4 ? 6 : 0;
     if (corners == 0) return false;
-    seen.reserve(corners);
+    DistinctValues<Corner, CornerHash> seen(corners);
     static constexpr int kTriangle[3] = {0, 2, 1};
     static constexpr int kQuad[6] = {0, 2, 1, 0, 3, 2};
     for (const CFace& f : model.faces) {
@@ -295,16 +295,18 @@ bool BuildMesh(const CModel& model, size_t materialCount, bool uv, float s, Buff
                 if (x == 0.0f || !std::isfinite(x)) x = 0.0f;
             for (float& x : c.uv)
                 if (x == 0.0f || !std::isfinite(x)) x = 0.0f;
-            const auto [at, added] = seen.try_emplace(c, static_cast<uint32_t>(seen.size()));
-            if (added) {
-                positions.insert(positions.end(), c.p, c.p + 3);
-                normals.insert(normals.end(), c.n, c.n + 3);
-                if (uv) texcoords.insert(texcoords.end(), c.uv, c.uv + 2);
-            }
-            lists[slot].push_back(at->second);
+            lists[slot].push_back(seen.Add(c).first);
         }
     }
-    const size_t vertexCount = seen.size();
+    const size_t vertexCount = seen.Size();
+    positions.reserve(vertexCount * 3);
+    normals.reserve(vertexCount * 3);
+    if (uv) texcoords.reserve(vertexCount * 2);
+    for (const Corner& c : seen.Values()) {
+        positions.insert(positions.end(), c.p, c.p + 3);
+        normals.insert(normals.end(), c.n, c.n + 3);
+        if (uv) texcoords.insert(texcoords.end(), c.uv, c.uv + 2);
+    }
     mesh.position = buffer.AddFloats(positions, 3, "VEC3", kArrayBuffer, true);
     mesh.normal = buffer.AddFloats(normals, 3, "VEC3", kArrayBuffer, false);
     if (uv) mesh.texcoord = buffer.AddFloats(texcoords, 2, "VEC2", kArrayBuffer, false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/Common.h"
+#include "export/DistinctValues.h"
 #include "export/Writers.h"
 #include "export/engines/FrameMatrices.h"
 #include "export/engines/SourceText.h"
@@ -58,19 +59,10 @@ void CollectVertices(const CQuorvane& scene, int keyType, float s, std::vector<E
                      std::vector<int>& indices) {
     vertices.clear();
     indices.clear();
-    // An open-addressed table, at most half full, sized once for the most corners there can be.
-    // A slot holds the upper half of a vertex's hash and its position in `vertices` plus one
-    // (0: free), so a probe compares whole vertices only when the hashes agree: the vertex list
-    // of a large model is far bigger than the caches.
     size_t corners = 0;
     for (const CModel& m : scene.models)
         for (const CFace& f : m.faces) corners += f.indices.size() == 3 ? 3 : f.indices.size() == 4 ? 6 : 0;
-    size_t slots = 16;
-    while (slots < corners * 2) slots <<= 1;
-    std::vector<uint64_t> table(slots, 0);
-    const size_t mask = slots - 1;
-    const ExportVertexHash hash;
-    vertices.reserve(corners);
+    DistinctValues<ExportVertex, ExportVertexHash> distinct(corners);
     indices.reserve(corners);
     const bool bone = keyType == 0 || keyType == 1;
     for (size_t mi = 0; mi < scene.models.size(); ++mi) {
@@ -100,22 +92,11 @@ void CollectVertices(const CQuorvane& scene, int keyType, float s, std::vector<E
                 e.u = uv.u;
                 e.v = uv.v;
                 e.model = bone ? static_cast<int>(mi) : -1;
-                const uint64_t h = hash(e);
-                const uint64_t tag = h & 0xFFFFFFFF00000000ull;
-                size_t at = static_cast<size_t>(h) & mask;
-                for (;; at = (at + 1) & mask) {
-                    const uint64_t slot = table[at];
-                    if (slot == 0) {
-                        vertices.push_back(e);
-                        table[at] = tag | vertices.size();
-                        break;
-                    }
-                    if ((slot & 0xFFFFFFFF00000000ull) == tag && vertices[(slot & 0xFFFFFFFFu) - 1] == e) break;
-                }
-                indices.push_back(static_cast<int>((table[at] & 0xFFFFFFFFu) - 1));
+                indices.push_back(static_cast<int>(distinct.Add(e).first));
             }
         }
     }
+    vertices = distinct.TakeValues();
 }
 
 struct JsDialect {

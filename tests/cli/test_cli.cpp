@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -181,6 +182,28 @@ TEST(Cli, FailuresExitWithOneLineAndAStatus) {
         EXPECT_TRUE(r.out.empty()) << c.args;
     }
     EXPECT_EQ(Cli("--help").status, 0);
+}
+
+TEST(Cli, LongReportsArriveWholeAndAFullOutputFails) {
+    // Far more text than is held back before it is written: every piece must arrive, in order.
+    const RunResult r = ::Cli({"run", kCube, "-e", "last 3000", "--print"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GT(r.out.size(), 300000u);
+    const json j = json::parse(r.out);
+    for (const json& m : j["animations"][0]["models"]) EXPECT_EQ(m["frames"].size(), 3001u) << m["name"];
+
+    // A report that cannot be written (a full disk) ends with status 1, not as if it arrived.
+    TempDir dir;
+    const std::string cases[] = {"info " + kCube, "dump " + kCube, "run " + kCube + " -e 'last 3000' --print"};
+    for (const std::string& args : cases) {
+        const std::string cmd = std::string(DARUDU_CLI) + " " + args + " >/dev/full 2>" + dir.File("err");
+        const int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st)) << args;
+        EXPECT_EQ(WEXITSTATUS(st), 1) << args;
+        std::ifstream e(dir.File("err"));
+        const std::string err((std::istreambuf_iterator<char>(e)), {});
+        EXPECT_NE(err.find("could not be written"), std::string::npos) << args << "\n" << err;
+    }
 }
 
 }  // namespace

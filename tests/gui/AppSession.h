@@ -10,6 +10,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MotionApp.h"
+#include "app/ReadAside.h"
 #include "app/Settings.h"
 #include "scene/Scene.h"
 
@@ -24,6 +25,9 @@ struct AppSession {
         app = std::make_unique<CMotionApp>(*scene);
         app->InitInstance(args);
         QVERIFY(QTest::qWaitForWindowExposed(app->MainFrame()));
+        // A file named on the command line is read beside the shown window; the tests start
+        // from the document it makes.
+        QTRY_VERIFY_WITH_TIMEOUT(!app->Reader()->Busy(), 60000);
     }
     ~AppSession() { app.reset(); }
     CMainFrame& frame() { return *app->MainFrame(); }

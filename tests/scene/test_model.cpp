@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "scene/Scene.h"
 #include "scene/Text.h"
@@ -132,6 +133,91 @@ TEST(Model, CornerListsMatchADirectScanAroundBusyVertices) {
     }
     EXPECT_EQ(m.VertexFaces(0).size(), static_cast<size_t>(n + 1));
     EXPECT_EQ(m.VertexFaces(1).size(), 4u) << "the doubled vertex is listed twice";
+}
+
+// The faces smoothed into corner k of face fi, by a scan over every face around the vertex.
+std::vector<int> PlainCornerList(const CModel& m, size_t fi, size_t k) {
+    const float theta = m.smoothAngle * kDegToRad;
+    const CFace& F = m.faces[fi];
+    std::vector<int> want;
+    for (int gi : m.VertexFaces(F.indices[k])) {
+        const CVector& G = m.faces[gi].normal;
+        const float d = G.y * F.normal.y + G.x * F.normal.x + G.z * F.normal.z;
+        if (gi == static_cast<int>(fi) || theta > static_cast<float>(std::acos(static_cast<double>(d))))
+            want.push_back(gi);
+    }
+    return want;
+}
+
+// n triangles around vertex 0; ring vertex i is lifted by lift(i).
+CModel Disc(int n, float facet, float (*lift)(int)) {
+    CModel m;
+    m.vertices.push_back(CVector(0, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * i / n;
+        m.vertices.push_back(CVector(std::cos(a), std::sin(a), lift(i)));
+    }
+    for (int i = 0; i < n; ++i) m.faces.push_back(Face({0, 1 + i, 1 + (i + 1) % n}));
+    m.smoothAngle = facet;
+    return m;
+}
+
+TEST(Model, CrowdedVertexListsMatchThePlainScanAndAreSharedWhenEqual) {
+    struct Case {
+        const char* what;
+        int faces;
+        float facet;
+        float (*lift)(int);
+        bool sharedList;  // every corner at the centre lists every face
+    };
+    const Case cases[] = {
+        {"flat", 6000, 59.5f, [](int) { return 0.0f; }, true},
+        {"flat, smoothing off", 6000, 0.0f, [](int) { return 0.0f; }, false},
+        {"half flat, half a shallow cone", 3000, 59.5f, [](int i) { return i < 1500 ? 0.0f : 0.4f; }, false},
+        {"flat and cone sectors that stay apart", 3000, 10.0f, [](int i) { return (i / 500) % 2 ? 0.5f : 0.0f; }, false},
+        {"bumpy: every normal different", 300, 35.0f, [](int i) { return (i % 3) * 0.3f; }, false},
+        {"a ring vertex at NaN", 300, 59.5f, [](int i) { return i == 7 ? std::nanf("") : 0.0f; }, false},
+    };
+    for (const Case& c : cases) {
+        CModel m = Disc(c.faces, c.facet, c.lift);
+        m.faces.push_back(Face({0, 1, 1}));  // names a ring vertex twice
+        m.faces.push_back(Face({0, 0, 2}));  // and the centre twice
+        m.ComputeSmoothing();
+        for (size_t fi = 0; fi < m.faces.size(); ++fi) {
+            const CFace& F = m.faces[fi];
+            ASSERT_EQ(F.corners.size(), F.indices.size()) << c.what;
+            for (size_t k = 0; k < F.indices.size(); ++k) {
+                const auto got = m.CornerFaces(F.corners[k]);
+                ASSERT_EQ(std::vector<int>(got.begin(), got.end()), PlainCornerList(m, fi, k))
+                    << c.what << ": face " << fi << " corner " << k;
+            }
+        }
+        if (c.sharedList) {
+            EXPECT_LT(m.cornerFacePool.size(), 8 * m.faces.size()) << c.what << ": one stored list for the centre, not one per corner";
+            m.ComputeCornerNormals();
+            EXPECT_EQ(m.faces[0].corners[0].normal, CVector(0, 0, 1)) << c.what;
+            EXPECT_EQ(m.faces[c.faces / 2].corners[0].normal, CVector(0, 0, 1)) << c.what;
+        }
+    }
+}
+
+TEST(Model, CornerNormalsOfSharedListsEqualTheirSums) {
+    // A disc whose halves smooth together: the corners at the centre share one list, and the
+    // normal each gets must be that of summing its list, whichever corner asked first.
+    CModel m = Disc(400, 59.5f, [](int i) { return i < 200 ? 0.0f : 0.3f; });
+    m.ComputeSmoothing();
+    m.ComputeCornerNormals();
+    for (size_t fi = 0; fi < m.faces.size(); fi += 37)
+        for (const CVertex& c : m.faces[fi].corners) {
+            CVector sum;
+            for (int gi : m.CornerFaces(c)) {
+                sum.x += m.faces[gi].normal.x;
+                sum.y += m.faces[gi].normal.y;
+                sum.z += m.faces[gi].normal.z;
+            }
+            sum.Normalize();
+            EXPECT_EQ(c.normal, sum) << "face " << fi;
+        }
 }
 
 TEST(Model, BoundsAndOutline) {

@@ -1,0 +1,30 @@
+#include "document/OpenAside.h"
+
+COpenAside::COpenAside(const CQuorvane& scene, std::string path, std::string programFolder)
+    : path_(std::move(path)), scene_(std::make_unique<CQuorvane>(scene)) {
+    host_.folder = std::move(programFolder);
+    scene_->host = &host_;
+    // No device: buffers and textures for the device are made when the document takes the
+    // scene over, on the thread that owns the device.
+    scene_->device = nullptr;
+}
+
+COpenAside::~COpenAside() = default;
+
+void COpenAside::Run() {
+    SetReadWatch(&watch_);
+    try {
+        result_ = ::OpenDocumentFile(*scene_, path_);
+    } catch (const std::bad_alloc&) {
+        result_ = OpenResult{};
+        result_.error = "not enough memory to read the file";
+    }
+    SetReadWatch(nullptr);
+    finished_ = true;
+}
+
+double COpenAside::Progress() const {
+    const int64_t total = watch_.total, done = watch_.done;
+    if (total <= 0) return 0.0;
+    return done >= total ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+}

@@ -1,0 +1,60 @@
+// Opening a file beside the running program. The read goes into a scene of its own - a copy of
+// the document's, since a model file is merged into what is there - on whichever thread runs
+// it, while the program keeps drawing and answering. The document takes the result over only
+// once the read is complete: a cancelled read leaves it exactly as it was, and so does a
+// project file that cannot be read.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/Open.h"
+#include "import/ReadWatch.h"
+#include "scene/Host.h"
+#include "scene/Scene.h"
+
+class COpenAside {
+public:
+    // On the document's thread: the scene as the read starts from it. Nothing of it is shared
+    // with the document's scene but the render references, which the copy only holds.
+    COpenAside(const CQuorvane& scene, std::string path, std::string programFolder);
+    ~COpenAside();
+    COpenAside(const COpenAside&) = delete;
+    COpenAside& operator=(const COpenAside&) = delete;
+
+    // The read, on any thread; messages for the user are kept for the document's thread.
+    void Run();
+    // Asks the read to stop at its next block of input (any thread). The result is then
+    // thrown away.
+    void Cancel() { watch_.cancel = true; }
+    bool Cancelled() const { return watch_.cancel; }
+    // Whether Run has returned (any thread).
+    bool Finished() const { return finished_; }
+    // How far the read has got, 0 to 1 (0 while the size is unknown).
+    double Progress() const;
+
+    const std::string& Path() const { return path_; }
+    const OpenResult& Result() const { return result_; }
+    // The scene as the read left it, and what it had to say (message number, text).
+    CQuorvane& Scene() { return *scene_; }
+    const std::vector<std::pair<int, std::string>>& Messages() const { return host_.messages; }
+
+private:
+    // Keeps the messages of a read that runs away from the program's windows.
+    struct KeepingHost : CHost {
+        void ShowMessage(int id, const std::string& text) override { messages.emplace_back(id, text); }
+        std::string ProgramFolder() override { return folder; }
+        std::string folder;
+        std::vector<std::pair<int, std::string>> messages;
+    };
+
+    std::string path_;
+    KeepingHost host_;
+    std::unique_ptr<CQuorvane> scene_;
+    ReadWatch watch_;
+    OpenResult result_;
+    std::atomic<bool> finished_{false};
+};
