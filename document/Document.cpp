@@ -98,9 +98,17 @@ bool CMotionDoc::OnNewDocument() {
 
 bool CMotionDoc::OnOpenDocument(const std::string& path) {
     const std::string ext = OpenExtension(path);
-    const OpenResult r = ::OpenDocumentFile(scene_, path);
+    const OpenResult r = ::OpenDocumentFile(scene_, path, foreignImport);
     lastOpenWasImport_ = r.modelImported;
-    if (ext == "trm") {
+    if (r.foreignModel) {
+        if (!r.modelImported) {
+            // Nothing of the file was taken: the scene is as it was, no hint.
+            host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, r.error);
+            return false;
+        }
+        // A merge, as for a Metasequoia file.
+        modified_ = true;
+    } else if (ext == "trm") {
         if (!r.projectRead) {
             // The scene is as it was: no steps after the open, no hint.
             host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, r.error);
