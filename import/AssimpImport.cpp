@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -24,6 +25,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -132,9 +135,28 @@ public:
     }
 
     int Add(const CVector& p) {
+        // Neighbouring faces share corners, so a position usually comes round again soon: a
+        // small table of recent positions answers most look-ups from the cache, where the
+        // large one would miss it twice (slot, then vertex).
+        const size_t h = Hash(p);
+        Recent& r = recent_[h & (kRecent - 1)];
+        if (r.index >= 0 && r.p == p) return r.index;
+        r.p = p;
+        r.index = Find(p, h);
+        return r.index;
+    }
+
+private:
+    static constexpr size_t kRecent = 1 << 14;
+    struct Recent {
+        CVector p;
+        int index = -1;
+    };
+
+    int Find(const CVector& p, size_t h) {
         if ((vertices_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
         const size_t mask = slots_.size() - 1;
-        for (size_t i = Hash(p) & mask;; i = (i + 1) & mask) {
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
             const uint32_t s = slots_[i];
             if (s == 0) {
                 vertices_.push_back(p);
@@ -144,8 +166,6 @@ public:
             if (vertices_[s - 1] == p) return static_cast<int>(s - 1);
         }
     }
-
-private:
     static uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v == 0.0f ? 0.0f : v); }
     static size_t Hash(const CVector& p) {
         uint64_t h = Bits(p.x) * 0x9E3779B97F4A7C15ull;
@@ -165,6 +185,7 @@ private:
 
     std::vector<CVector>& vertices_;
     std::vector<uint32_t> slots_;  // vertex number + 1, 0 for a free slot
+    std::vector<Recent> recent_ = std::vector<Recent>(kRecent);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -318,46 +339,64 @@ struct PendingMaterial {
     const aiTexture* embedded = nullptr;
 };
 
+// One node that holds meshes, as the walk found it: where it stands and under which part.
+struct PartNode {
+    const aiNode* node;
+    const aiNode* named;      // the node whose name and origin the part takes (a joint or itself)
+    aiMatrix4x4 world;        // file coordinates of the node's meshes to scene coordinates
+    aiMatrix4x4 origin;       // where the part's joint is
+    int parent;               // the PartNode it hangs under, -1 for none
+    std::vector<int> slots;   // the pending material of each of its meshes
+};
+
 class Builder {
 public:
     Builder(const aiScene& file, const aiMatrix4x4& correction, float creaseAngle, int modelBase, bool rootIsNode)
         : file_(file), correction_(correction), creaseAngle_(creaseAngle), modelBase_(modelBase), rootIsNode_(rootIsNode) {}
 
-    void Walk() {
-        if (!file_.mRootNode) throw ImportFailure{"the file has no node hierarchy"};
-        struct Step {
-            const aiNode* node;
-            aiMatrix4x4 parentWorld;
-            int parentModel;
-            const aiNode* joint;  // the mesh-less node this one stands for, if any
-            aiMatrix4x4 jointWorld;
-        };
-        std::vector<Step> stack;
-        stack.push_back({file_.mRootNode, correction_, kNoModel, nullptr, aiMatrix4x4()});
-        std::unordered_set<const aiNode*> seen;
-        while (!stack.empty()) {
-            const Step step = stack.back();
-            stack.pop_back();
-            const aiNode* node = step.node;
-            if (!node || !seen.insert(node).second) throw ImportFailure{"the node hierarchy is not a tree"};
-            const aiMatrix4x4 world = step.parentWorld * node->mTransformation;
-            int model = step.parentModel;
-            if (node->mNumMeshes > 0) {
-                const aiNode* named = step.joint ? step.joint : node;
-                const aiMatrix4x4& origin = step.joint ? step.jointWorld : world;
-                const int made = AddModel(*node, named->mName, world, origin, step.parentModel);
-                if (made != kNoModel) model = made;
+    // Finds the parts and checks what they refer to, then builds them side by side (they share
+    // nothing but the file, which is only read) and keeps those with faces, in the file's order.
+    void Build() {
+        Walk();
+        std::vector<CModel> built(parts_.size());
+        std::vector<std::string> failures(parts_.size());
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next++) < parts_.size();) {
+                try {
+                    built[i] = BuildPart(parts_[i]);
+                } catch (const ImportFailure& f) {
+                    failures[i] = f.reason;
+                } catch (const std::bad_alloc&) {
+                    failures[i] = "not enough memory to read the file";
+                }
             }
-            if (node->mNumChildren > 0 && !node->mChildren) throw ImportFailure{"a node's child list is missing"};
-            // A node without meshes whose only child holds them is that part's joint: the
-            // part takes its name and turns about its origin. Writers that keep a pivot apart
-            // from the geometry's placement (ours among them) write parts this way.
-            // The root stands for the file itself in most formats (named after the file or
-            // made up by the reader); only glTF's root is one of the file's own nodes.
-            const bool joint = node->mNumMeshes == 0 && node->mNumChildren == 1 && node->mChildren[0] &&
-                               node->mChildren[0]->mNumMeshes > 0 && (node != file_.mRootNode || rootIsNode_);
-            for (unsigned c = node->mNumChildren; c-- > 0;)
-                stack.push_back({node->mChildren[c], world, model, joint ? node : nullptr, world});
+        };
+        const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), parts_.size());
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: fewer do the work
+            }
+        }
+        work();
+        for (std::thread& t : workers) t.join();
+        for (const std::string& f : failures)
+            if (!f.empty()) throw ImportFailure{f};
+
+        // A part without faces is left out; what hangs under it hangs under its parent.
+        std::vector<int> modelOf(parts_.size(), kNoModel);
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            const int parent = parts_[i].parent >= 0 ? modelOf[static_cast<size_t>(parts_[i].parent)] : kNoModel;
+            if (built[i].faces.empty()) {
+                modelOf[i] = parent;
+                continue;
+            }
+            built[i].parentIndex = parent == kNoModel ? kNoModel : modelBase_ + parent;
+            modelOf[i] = static_cast<int>(models.size());
+            models.push_back(std::move(built[i]));
         }
     }
 
@@ -365,6 +404,53 @@ public:
     std::vector<PendingMaterial> materials;
 
 private:
+    void Walk() {
+        if (!file_.mRootNode) throw ImportFailure{"the file has no node hierarchy"};
+        struct Step {
+            const aiNode* node;
+            aiMatrix4x4 parentWorld;
+            int parentPart;
+            const aiNode* joint;  // the mesh-less node this one stands for, if any
+            aiMatrix4x4 jointWorld;
+        };
+        std::vector<Step> stack;
+        stack.push_back({file_.mRootNode, correction_, -1, nullptr, aiMatrix4x4()});
+        std::unordered_set<const aiNode*> seen;
+        while (!stack.empty()) {
+            const Step step = stack.back();
+            stack.pop_back();
+            const aiNode* node = step.node;
+            if (!node || !seen.insert(node).second) throw ImportFailure{"the node hierarchy is not a tree"};
+            const aiMatrix4x4 world = step.parentWorld * node->mTransformation;
+            int part = step.parentPart;
+            if (node->mNumMeshes > 0) {
+                PartNode p{node, step.joint ? step.joint : node, world, step.joint ? step.jointWorld : world,
+                           step.parentPart, {}};
+                if (!node->mMeshes) throw ImportFailure{"a node's mesh list is missing"};
+                for (unsigned k = 0; k < node->mNumMeshes; ++k) {
+                    const unsigned meshIndex = node->mMeshes[k];
+                    if (meshIndex >= file_.mNumMeshes || !file_.mMeshes || !file_.mMeshes[meshIndex])
+                        throw ImportFailure{"node \"" + std::string(node->mName.C_Str()) + "\" names mesh " +
+                                            std::to_string(meshIndex) + ", which the file does not have"};
+                    const aiMesh& mesh = *file_.mMeshes[meshIndex];
+                    p.slots.push_back(mesh.mNumFaces > 0 ? MaterialSlot(mesh.mMaterialIndex) : -1);
+                }
+                part = static_cast<int>(parts_.size());
+                parts_.push_back(std::move(p));
+            }
+            if (node->mNumChildren > 0 && !node->mChildren) throw ImportFailure{"a node's child list is missing"};
+            // A node without meshes whose only child holds them is that part's joint: the
+            // part takes its name and turns about its origin. Writers that keep a pivot apart
+            // from the geometry's placement (ours among them) write parts this way. The root
+            // stands for the file itself in most formats (named after the file or made up by
+            // the reader); only glTF's root is one of the file's own nodes.
+            const bool joint = node->mNumMeshes == 0 && node->mNumChildren == 1 && node->mChildren[0] &&
+                               node->mChildren[0]->mNumMeshes > 0 && (node != file_.mRootNode || rootIsNode_);
+            for (unsigned c = node->mNumChildren; c-- > 0;)
+                stack.push_back({node->mChildren[c], world, part, joint ? node : nullptr, world});
+        }
+    }
+
     int MaterialSlot(unsigned index) {
         if (index >= file_.mNumMaterials || !file_.mMaterials || !file_.mMaterials[index])
             throw ImportFailure{"a mesh names material " + std::to_string(index) + ", which the file does not have"};
@@ -389,39 +475,43 @@ private:
         return mesh.mName.length > 0 ? "mesh \"" + std::string(mesh.mName.C_Str()) + "\"" : "mesh " + std::to_string(index);
     }
 
-    int AddModel(const aiNode& node, const aiString& name, const aiMatrix4x4& world, const aiMatrix4x4& origin,
-                 int parent) {
-        if (!node.mMeshes) throw ImportFailure{"a node's mesh list is missing"};
+    // The part's model, smoothed; no faces when none of its meshes has a polygon.
+    CModel BuildPart(const PartNode& part) const {
+        const aiNode& node = *part.node;
         CModel model;
-        model.name = SceneName(name, "Model");
+        model.name = SceneName(part.named->mName, "Model");
         model.smoothAngle = creaseAngle_;
-        const aiVector3D pivot = origin * aiVector3D(0, 0, 0);
-        model.pivot = CVector(pivot.x, pivot.y, pivot.z);
+        const aiVector3D pivot = part.origin * aiVector3D(0, 0, 0);
         if (!std::isfinite(pivot.x) || !std::isfinite(pivot.y) || !std::isfinite(pivot.z))
-            throw ImportFailure{"node \"" + std::string(name.C_Str()) + "\" is placed at no finite position"};
+            throw ImportFailure{"node \"" + std::string(part.named->mName.C_Str()) + "\" is placed at no finite position"};
+        model.pivot = CVector(pivot.x, pivot.y, pivot.z);
+        const aiMatrix4x4& world = part.world;
         // A mirroring placement turns the faces inside out; their winding turns back with it.
         const bool mirrored = world.Determinant() < 0;
+        const bool placed = !world.IsIdentity();
         Welder welder(model.vertices);
-        size_t corners = 0;
-        for (unsigned k = 0; k < node.mNumMeshes; ++k)
-            if (node.mMeshes[k] < file_.mNumMeshes && file_.mMeshes[node.mMeshes[k]])
-                corners += file_.mMeshes[node.mMeshes[k]]->mNumVertices;
+        size_t corners = 0, faces = 0;
+        for (unsigned k = 0; k < node.mNumMeshes; ++k) {
+            corners += file_.mMeshes[node.mMeshes[k]]->mNumVertices;
+            faces += file_.mMeshes[node.mMeshes[k]]->mNumFaces;
+        }
         welder.Reserve(corners);
+        model.faces.reserve(faces);
 
         std::vector<int> vertexOf;
+        CFace polygon;
+        darudu_import::EarClipper clipper;
+        std::vector<std::array<int, 3>> triangles;
         for (unsigned k = 0; k < node.mNumMeshes; ++k) {
             const unsigned meshIndex = node.mMeshes[k];
-            if (meshIndex >= file_.mNumMeshes || !file_.mMeshes || !file_.mMeshes[meshIndex])
-                throw ImportFailure{"node \"" + std::string(node.mName.C_Str()) + "\" names mesh " +
-                                    std::to_string(meshIndex) + ", which the file does not have"};
             const aiMesh& mesh = *file_.mMeshes[meshIndex];
             if (mesh.mNumFaces == 0) continue;
             if (!mesh.mFaces || (mesh.mNumVertices > 0 && !mesh.mVertices))
                 throw ImportFailure{MeshLabel(mesh, meshIndex) + " has faces without vertices"};
-            const int material = MaterialSlot(mesh.mMaterialIndex);
+            const int material = part.slots[k];
             vertexOf.resize(mesh.mNumVertices);
             for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-                const aiVector3D p = world * mesh.mVertices[v];
+                const aiVector3D p = placed ? world * mesh.mVertices[v] : mesh.mVertices[v];
                 if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                     throw ImportFailure{MeshLabel(mesh, meshIndex) + " has a vertex at no finite position"};
                 vertexOf[v] = welder.Add(CVector(p.x, p.y, p.z));
@@ -432,50 +522,47 @@ private:
                 const unsigned n = face.mNumIndices;
                 if (n < 3) continue;  // points and lines have no surface to show
                 if (!face.mIndices) throw ImportFailure{MeshLabel(mesh, meshIndex) + " has a face without corners"};
-                polygon_.indices.clear();
-                polygon_.uvs.clear();
-                polygon_.material = material;
-                for (unsigned c = 0; c < n; ++c) {
-                    const unsigned i = face.mIndices[c];
-                    if (i >= mesh.mNumVertices)
+                for (unsigned c = 0; c < n; ++c)
+                    if (face.mIndices[c] >= mesh.mNumVertices)
                         throw ImportFailure{MeshLabel(mesh, meshIndex) + ": face " + std::to_string(f) + " names vertex " +
-                                            std::to_string(i) + " of " + std::to_string(mesh.mNumVertices)};
-                    polygon_.indices.push_back(vertexOf[i]);
-                    // The scene's texture rows run top to bottom, Assimp's bottom to top.
-                    if (uvs) polygon_.uvs.push_back(CUV{uvs[i].x, 1.0f - uvs[i].y});
-                }
+                                            std::to_string(face.mIndices[c]) + " of " + std::to_string(mesh.mNumVertices)};
+                // The scene's front faces wind the other way round from Assimp's: corner 0
+                // stays, the others run backwards. Texture rows run top down in the scene.
+                const auto corner = [&](unsigned c) { return mirrored || c == 0 ? c : n - c; };
                 if (n <= 4) {
-                    AddFace(model, polygon_, mirrored);
+                    CFace& out = model.faces.emplace_back();
+                    out.material = material;
+                    out.indices.resize(n);
+                    for (unsigned c = 0; c < n; ++c) out.indices[c] = vertexOf[face.mIndices[corner(c)]];
+                    if (uvs) {
+                        out.uvs.resize(n);
+                        for (unsigned c = 0; c < n; ++c) {
+                            const aiVector3D& t = uvs[face.mIndices[corner(c)]];
+                            out.uvs[c] = CUV{t.x, 1.0f - t.y};
+                        }
+                    }
                     continue;
                 }
-                triangles_.clear();
-                clipper_.Triangulate(model.vertices, polygon_, triangles_);
-                for (const auto& t : triangles_) {
-                    CFace tri;
+                polygon.indices.clear();
+                polygon.uvs.clear();
+                for (unsigned c = 0; c < n; ++c) {
+                    const unsigned i = face.mIndices[corner(c)];
+                    polygon.indices.push_back(vertexOf[i]);
+                    if (uvs) polygon.uvs.push_back(CUV{uvs[i].x, 1.0f - uvs[i].y});
+                }
+                triangles.clear();
+                clipper.Triangulate(model.vertices, polygon, triangles);
+                for (const auto& t : triangles) {
+                    CFace& tri = model.faces.emplace_back();
                     tri.material = material;
-                    for (int corner : t) tri.indices.push_back(polygon_.indices[static_cast<size_t>(corner)]);
+                    for (int c : t) tri.indices.push_back(polygon.indices[static_cast<size_t>(c)]);
                     if (uvs)
-                        for (int corner : t) tri.uvs.push_back(polygon_.uvs[static_cast<size_t>(corner)]);
-                    AddFace(model, tri, mirrored);
+                        for (int c : t) tri.uvs.push_back(polygon.uvs[static_cast<size_t>(c)]);
                 }
             }
         }
-        if (model.faces.empty()) return kNoModel;  // nothing to show: its children hang higher up
-        model.parentIndex = parent == kNoModel ? kNoModel : modelBase_ + parent;
-        models.push_back(std::move(model));
-        return static_cast<int>(models.size()) - 1;
-    }
-
-    // The scene's front faces wind the other way round from Assimp's.
-    static void AddFace(CModel& model, const CFace& face, bool mirrored) {
-        CFace& out = model.faces.emplace_back();
-        out.material = face.material;
-        out.indices = face.indices;
-        out.uvs = face.uvs;
-        if (!mirrored) {
-            std::reverse(out.indices.begin() + 1, out.indices.end());
-            if (!out.uvs.empty()) std::reverse(out.uvs.begin() + 1, out.uvs.end());
-        }
+        if (!model.faces.empty()) model.ComputeSmoothing();
+        return model;
     }
 
     const aiScene& file_;
@@ -484,9 +571,7 @@ private:
     int modelBase_;
     bool rootIsNode_;
     std::vector<int> materialOf_;  // file material -> pending material, -1 unused so far
-    CFace polygon_;
-    darudu_import::EarClipper clipper_;
-    std::vector<std::array<int, 3>> triangles_;
+    std::vector<PartNode> parts_;
 };
 
 std::string LowerExtension(const std::string& path) {
@@ -554,7 +639,7 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
         owner = std::make_unique<Builder>(*file, SceneCorrection(*file, ext, settings.unitsPerMetre), crease,
                                           static_cast<int>(scene.models.size()), ext == "gltf" || ext == "glb");
         built = owner.get();
-        built->Walk();
+        built->Build();
         if (built->models.empty()) return fail("the file holds no polygon meshes");
 
         // Embedded images become files beside the model, named like any texture.
@@ -599,7 +684,6 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
         for (CFace& face : model.faces) face.material += materialBase;
         model.id = ++scene.modelIdCounter;
         scene.ConformTracks(model, 0);
-        model.ComputeSmoothing();
         scene.models.push_back(std::move(model));
     }
     FinishModelImport(scene);

@@ -150,6 +150,17 @@ void ExpectSamePose(CQuorvane& want, CQuorvane& got) {
     }
 }
 
+// An import moves the process into the model's folder, which the test then removes: every
+// test goes back where it started.
+class AssimpImport : public ::testing::Test {
+protected:
+    void SetUp() override { start_ = fs::current_path(); }
+    void TearDown() override { fs::current_path(start_); }
+
+private:
+    fs::path start_;
+};
+
 CQuorvane& Fresh(CQuorvane& s) {
     static CSilentHost host;
     s.host = &host;
@@ -201,7 +212,7 @@ constexpr RoundTrip kRoundTrips[] = {
     {"x", 1.0f, false, false},
 };
 
-TEST(AssimpImport, SamplesComeBackThroughOurWriters) {
+TEST_F(AssimpImport, SamplesComeBackThroughOurWriters) {
     const std::vector<fs::path> samples = SampleFiles();
     if (samples.empty()) GTEST_SKIP() << "no sample models";
     for (const RoundTrip& trip : kRoundTrips) {
@@ -237,7 +248,7 @@ TEST(AssimpImport, SamplesComeBackThroughOurWriters) {
     }
 }
 
-TEST(AssimpImport, AnimatedFigureArrivesAtRestWithItsJoints) {
+TEST_F(AssimpImport, AnimatedFigureArrivesAtRestWithItsJoints) {
     CQuorvane figure;
     Fresh(figure);
     export_kit::Figure(figure);
@@ -261,7 +272,7 @@ TEST(AssimpImport, AnimatedFigureArrivesAtRestWithItsJoints) {
 
 // `assimp export` turns a COLLADA file of ours into its other formats; each must read back
 // with the triangles and the extent it had. STL is read as Z up, so the extent turns.
-TEST(AssimpImport, FilesWrittenByAssimpExport) {
+TEST_F(AssimpImport, FilesWrittenByAssimpExport) {
     if (export_test_files::FindTool("assimp").empty()) GTEST_SKIP() << "assimp is not installed";
     const fs::path sample = export_test_files::SamplesRoot() / "soldier/soldier_tex_png.mqo";
     if (!fs::exists(sample)) GTEST_SKIP() << "no sample models";
@@ -318,7 +329,7 @@ TEST(AssimpImport, FilesWrittenByAssimpExport) {
 
 // The test models Debian ships with Assimp, in each of the formats read: they read, with
 // the parts and triangles given here (counted with `assimp info`; quads count two).
-TEST(AssimpImport, DebianTestModels) {
+TEST_F(AssimpImport, DebianTestModels) {
     if (!fs::is_directory(kAssimpModels)) GTEST_SKIP() << "assimp-testmodels is not installed";
     struct Case {
         const char* file;
@@ -397,7 +408,7 @@ std::string TriangleGltf(const std::vector<std::string>& names, bool chained, fl
            Base64(raw) + "\"}]}";
 }
 
-TEST(AssimpImport, NamesAreConvertedAndMadeUnique) {
+TEST_F(AssimpImport, NamesAreConvertedAndMadeUnique) {
     TempDir dir("assimp-names");
     const fs::path file = dir.path() / "names.gltf";
     // "頭" has a CP932 spelling; the snowman has none and gets one stand-in; "Arm" and "arm"
@@ -418,7 +429,7 @@ TEST(AssimpImport, NamesAreConvertedAndMadeUnique) {
 
 // Units and axes: a one-metre triangle arrives as 100 scene units by default and as the
 // setting says otherwise; files from Z-up tools arrive upright.
-TEST(AssimpImport, UnitsAndUpAxis) {
+TEST_F(AssimpImport, UnitsAndUpAxis) {
     TempDir dir("assimp-units");
     const std::string stl =
         "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 0 1\nendloop\nendfacet\n"
@@ -464,7 +475,7 @@ TEST(AssimpImport, UnitsAndUpAxis) {
 
 // Quads stay quads, larger polygons become triangles, texture rows turn to run top down, and
 // the faces face the way the scene draws them (the same as a Metasequoia file of the shape).
-TEST(AssimpImport, PolygonsCornersAndWinding) {
+TEST_F(AssimpImport, PolygonsCornersAndWinding) {
     TempDir dir("assimp-polygons");
     const fs::path obj = dir.path() / "shape.obj";
     WriteFile(obj,
@@ -498,7 +509,7 @@ TEST(AssimpImport, PolygonsCornersAndWinding) {
 
 // A node that only places its single child with meshes is that part's joint: the part takes
 // its name and turns about its origin, as our own glTF files and many modellers' write parts.
-TEST(AssimpImport, JointNodesGiveNameAndPivot) {
+TEST_F(AssimpImport, JointNodesGiveNameAndPivot) {
     TempDir dir("assimp-joint");
     std::string g = TriangleGltf({"blade"}, false);
     // Wrap node 0 into a mesh-less "rotor" node at (5, 0, 0) that is itself a child of "hull".
@@ -522,7 +533,7 @@ TEST(AssimpImport, JointNodesGiveNameAndPivot) {
 // ---------------------------------------------------------------------------------------------
 // Materials and textures
 
-TEST(AssimpImport, MaterialsAndEmbeddedTexture) {
+TEST_F(AssimpImport, MaterialsAndEmbeddedTexture) {
     const fs::path glb = kAssimpModels / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
     if (!fs::exists(glb)) GTEST_SKIP() << "assimp-testmodels is not installed";
     TempDir dir("assimp-embedded");
@@ -550,7 +561,7 @@ TEST(AssimpImport, MaterialsAndEmbeddedTexture) {
     EXPECT_FLOAT_EQ(m.a, 1.0f);
 }
 
-TEST(AssimpImport, MaterialTermsFromAnObjLibrary) {
+TEST_F(AssimpImport, MaterialTermsFromAnObjLibrary) {
     TempDir dir("assimp-mtl");
     WriteFile(dir.path() / "m.mtl",
               "newmtl paint\nKd 0.5 0.25 1.0\nKa 0.25 0.125 0.5\nKe 0.5 0.25 1.0\nKs 0.3 0.3 0.3\nNs 40\nd 0.5\n"
@@ -575,7 +586,7 @@ TEST(AssimpImport, MaterialTermsFromAnObjLibrary) {
 // ---------------------------------------------------------------------------------------------
 // Files that cannot be used
 
-TEST(AssimpImport, RefusedFilesChangeNothing) {
+TEST_F(AssimpImport, RefusedFilesChangeNothing) {
     TempDir dir("assimp-refused");
     struct Case {
         const char* name;
@@ -634,7 +645,7 @@ TEST(AssimpImport, RefusedFilesChangeNothing) {
 // The fuzz target's seeds and every input that once broke the importer: the first byte picks
 // the extension, the rest is the file. Each is refused with a reason or read into a scene the
 // program can walk.
-TEST(AssimpImport, FuzzSeedsAndRegressions) {
+TEST_F(AssimpImport, FuzzSeedsAndRegressions) {
     constexpr const char* kExtensions[] = {"gltf", "glb", "obj", "fbx", "dae", "3ds", "ply", "stl", "x"};
     size_t seen = 0;
     for (const char* folder : {"/fuzz/corpus_assimp", "/fuzz/regressions_assimp"}) {
