@@ -588,6 +588,25 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Assimp's PLY reader runs on for ever, or past the end of its buffer, on a header that never
+// ends: such a file is refused before it gets there.
+bool PlyHeaderEnds(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string head(65536, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    for (size_t start = 0; start < head.size();) {
+        size_t end = head.find('\n', start);
+        if (end == std::string::npos) break;  // a header line must end within the first 64 KiB
+        std::string_view line(head.data() + start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (line == "end_header") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsForeignModelExtension(std::string_view ext) {
@@ -615,6 +634,7 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
     if (!std::isfinite(settings.unitsPerMetre) || settings.unitsPerMetre <= 0)
         return fail("the import scale must be a positive number");
     const std::string ext = LowerExtension(path);
+    if (ext == "ply" && !PlyHeaderEnds(path)) return fail("Assimp cannot read it: the PLY header has no end_header line");
 
     Builder* built = nullptr;
     std::unique_ptr<Builder> owner;

@@ -601,6 +601,7 @@ TEST_F(AssimpImport, RefusedFilesChangeNothing) {
         {"empty.gltf", "{\"asset\":{\"version\":\"2.0\"},\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"n\"}]}",
          "no polygon meshes"},
         {"nan.gltf", "", "finite"},
+        {"header.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", "end_header"},  // Assimp would never return
         {"index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "index"},
         {"index.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
                       "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
