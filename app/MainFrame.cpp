@@ -29,6 +29,8 @@
 #include "app/QtHost.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
+#include "document/Open.h"
+#include "import/AssimpImport.h"
 #include "import/LoaderMQO.h"
 #include "panes/ListPanes.h"
 #include "panes/MotionPanes.h"
@@ -674,6 +676,11 @@ void CMainFrame::HandleDroppedFiles(const QStringList& paths) {
     for (const QString& full : paths) {
         const QString path = full.left(511);
         const QString ext = DropExtension(path);
+        if (IsForeignModelExtension(OpenExtension(path.toStdString()))) {
+            // Merged as a whole or, with the reason shown, not at all.
+            doc_.OnOpenDocument(path.toStdString());
+            continue;
+        }
         if (ext == QLatin1String("trm")) {
             // A modified document is offered for saving first, as Open does; Cancel keeps it.
             if (doc_.SaveModified()) doc_.OnOpenDocument(path.toStdString());

@@ -28,6 +28,7 @@ CMotionApp::~CMotionApp() {
 bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
     const QStringList recent = ReadRecentFiles();
     doc_ = std::make_unique<CMotionDoc>(scene_, host_);
+    ReadForeignImportSettings(doc_->foreignImport);
     RegisterFileType(QCoreApplication::applicationFilePath());
 
     const QString folder = QString::fromStdString(ExecutableFolder());

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QSettings>
+#include <cmath>
 
 
 QString ReadLanguageSetting() {
@@ -43,6 +44,16 @@ QStringList AddRecentFile(QStringList files, const QString& path) {
 int ReadPreviewPages() {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
     return s.value("Settings/PreviewPages", 0).toInt();
+}
+
+void ReadForeignImportSettings(ForeignImportSettings& out) {
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, kSettingsOrganisation, kSettingsApplication);
+    bool ok = false;
+    const float crease = s.value("Import/CreaseAngle").toFloat(&ok);
+    if (ok && std::isfinite(crease)) out.creaseAngle = crease;
+    const float units = s.value("Import/UnitsPerMetre").toFloat(&ok);
+    // A broken value would make every model vanish or fill the world; the default stays.
+    if (ok && std::isfinite(units) && units > 0) out.unitsPerMetre = units;
 }
 
 QString DecideLanguage(const QString& setting, bool localeIsJapanese) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "import/AssimpImport.h"
 #include "viewport/ViewMath.h"
 
 inline constexpr const char* kSettingsOrganisation = "Tarvio Darudu Application";
@@ -24,6 +25,9 @@ int ReadPreviewPages();
 // 2), "View/OnionSkinByKeys", "View/OnionSkinAllModels", "View/MotionPath".
 view::MotionAids ReadMotionAids();
 void WriteMotionAids(const view::MotionAids& aids);
+// "Import/CreaseAngle" (degrees) and "Import/UnitsPerMetre" for models of other modellers'
+// formats; what is absent or unusable keeps its default.
+void ReadForeignImportSettings(ForeignImportSettings& out);
 
 // The interface language from the setting: exactly "English" or "Japanese" decides; anything
 // else (absent, other letter case) leaves it to the user's locale.

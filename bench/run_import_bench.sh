@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Times our Metasequoia import (darudu-cli info) against assimp's raw OBJ import of the same
-# mesh, and checks the two targets: our time at most half of assimp's, and our peak memory at
-# most four times the size of the .mqo file.
+# mesh, and checks the targets: our time at most half of assimp's, our peak memory at most four
+# times the size of the .mqo file, and our import of the OBJ file itself (Assimp reads it, the
+# rest is ours: parts, welding, smoothing) at most 1.3 times assimp's raw import of it.
 #
 # Usage: bench/run_import_bench.sh [path/to/darudu-cli]
 #   DARUDU_CLI  the command line program, when not given as the argument (default build/darudu-cli)
 #   BENCH_DIR   where the generated files live (default /tmp/bench); made when missing
 #   RUNS        timed runs per program, the best counts (default 3)
-# Exit status: 0 both targets met, 1 a target missed, 2 the bench could not run.
+# Exit status: 0 every target met, 1 a target missed, 2 the bench could not run.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,6 +18,7 @@ bench_dir=${BENCH_DIR:-/tmp/bench}
 runs=${RUNS:-3}
 time_ratio_target=0.5
 memory_ratio_target=4
+obj_ratio_target=1.3
 
 # shellcheck source=bench_common.sh
 . "$here/bench_common.sh"
@@ -49,7 +51,7 @@ measure() {
   tail -n 1 "$scratch/rss" | awk -v s="$start" -v e="$end" '{ printf "%.6f %d %.2f\n", e - s, $1, $2 + $3 }'
 }
 
-ours_best="" ours_peak=0 theirs_best="" theirs_peak=0 ours_cpu="" theirs_cpu=""
+ours_best="" ours_peak=0 theirs_best="" theirs_peak=0 ours_cpu="" theirs_cpu="" obj_best="" obj_peak=0
 # The two programs take turns, so a busy moment on a shared machine hurts both alike.
 for ((i = 1; i <= runs; i++)); do
   result=$(measure "$cli" info large.mqo)
@@ -65,9 +67,15 @@ for ((i = 1; i <= runs; i++)); do
   if better "$t" "$theirs_best"; then theirs_best=$t; fi
   if better "$c" "$theirs_cpu"; then theirs_cpu=$c; fi
   if ((m > theirs_peak)); then theirs_peak=$m; fi
+  result=$(measure "$cli" info large.obj)
+  read -r t m c <<<"$result"
+  echo "run $i: darudu-cli info large.obj     ${t} s, peak ${m} KiB"
+  if better "$t" "$obj_best"; then obj_best=$t; fi
+  if ((m > obj_peak)); then obj_peak=$m; fi
 done
 
 awk -v ours="$ours_best" -v theirs="$theirs_best" -v peak="$ours_peak" -v apeak="$theirs_peak" \
+    -v obj_t="$obj_best" -v obj_peak="$obj_peak" -v ot="$obj_ratio_target" \
     -v bytes="$mqo_bytes" -v obj="$(stat -c %s large.obj)" -v runs="$runs" \
     -v tt="$time_ratio_target" -v mt="$memory_ratio_target" -v oc="$ours_cpu" -v tc="$theirs_cpu" '
 BEGIN {
@@ -80,7 +88,10 @@ BEGIN {
   cpu_ratio = tc > 0 ? oc / tc : 0
   printf "  processor time (user + sys, best): ours %.2f s, assimp %.2f s, ratio %.3f  (target <= %s)  %s\n", oc, tc, cpu_ratio, tt, cpu_ratio <= tt ? "met" : "MISSED"
   printf "  peak memory / .mqo size: %.3f  (target <= %s)  %s\n", mem_ratio, mt, mem_ratio <= mt ? "met" : "MISSED"
-  ok = time_ratio <= tt && mem_ratio <= mt && cpu_ratio <= tt
-  print ok ? "both targets met" : "target missed"
+  obj_ratio = obj_t / theirs
+  printf "  ours   (large.obj through Assimp): %.3f s, peak %.1f MB\n", obj_t, obj_peak * 1024 / 1e6
+  printf "  time ratio ours/assimp on the OBJ: %.3f  (target <= %s)  %s\n", obj_ratio, ot, obj_ratio <= ot ? "met" : "MISSED"
+  ok = time_ratio <= tt && mem_ratio <= mt && cpu_ratio <= tt && obj_ratio <= ot
+  print ok ? "every target met" : "target missed"
   exit ok ? 0 : 1
 }'

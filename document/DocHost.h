@@ -96,7 +96,8 @@ inline constexpr const char* kTextEnterInteger = "Please enter an integer.";
 // File type lists.
 inline constexpr int kFilterOpen = 61205;
 inline constexpr const char* kTextFilterOpen =
-    "All files(*.trm;*.mqo)|*.trm;*.mqo|Tarvio Darudu file(*.trm)|*.trm|Metasequoia file(*.mqo)|*.mqo|";
+    "All files(*.trm;*.mqo;*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.trm;*.mqo;*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|Tarvio Darudu file(*.trm)|*.trm|"
+    "Metasequoia file(*.mqo)|*.mqo|Other modellers' models(*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|";
 inline constexpr int kFilterSaveAs = 61206;
 inline constexpr const char* kTextFilterSaveAs =
     "Tarvio Darudu file(*.trm)|*.trm|Metasequoia Animation file(*.mqa)|*.mqa|ActionScript file(*.as)|*.as|"
@@ -105,7 +106,8 @@ inline constexpr const char* kTextFilterSaveAs =
     "TarvioBoneAnimation file(*.trba)|*.trba|WebGPU file(*.js)|*.js|glTF file(*.gltf)|*.gltf|"
     "glTF binary file(*.glb)|*.glb|";
 inline constexpr int kFilterModel = 61213;
-inline constexpr const char* kTextFilterModel = "Metasequoia file(*.mqo)|*.mqo|";
+inline constexpr const char* kTextFilterModel =
+    "Metasequoia file(*.mqo)|*.mqo|Other modellers' models(*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|";
 // The project type alone, for saving before a document is replaced.
 inline constexpr const char* kTextFilterProject = "Tarvio Darudu file(*.trm)|*.trm|";
 

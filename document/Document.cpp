@@ -98,12 +98,22 @@ bool CMotionDoc::OnNewDocument() {
     return true;
 }
 
-bool CMotionDoc::OnOpenDocument(const std::string& path) { return AfterOpen(path, ::OpenDocumentFile(scene_, path)); }
+bool CMotionDoc::OnOpenDocument(const std::string& path) {
+    return AfterOpen(path, ::OpenDocumentFile(scene_, path, foreignImport));
+}
 
 bool CMotionDoc::AfterOpen(const std::string& path, const OpenResult& r) {
     const std::string ext = OpenExtension(path);
     lastOpenWasImport_ = r.modelImported;
-    if (ext == "trm") {
+    if (r.foreignModel) {
+        if (!r.modelImported) {
+            // Nothing of the file was taken: the scene is as it was, no hint.
+            host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, r.error);
+            return false;
+        }
+        // A merge, as for a Metasequoia file.
+        modified_ = true;
+    } else if (ext == "trm") {
         if (!r.projectRead) {
             // The scene is as it was: no steps after the open, no hint.
             host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, r.error);
@@ -193,7 +203,9 @@ bool CMotionDoc::RecoverFrom(const std::string& projectPath, const std::string& 
 
 std::unique_ptr<COpenAside> CMotionDoc::BeginOpenAside(const std::string& path) {
     if (!SaveModified()) return nullptr;
-    return std::make_unique<COpenAside>(scene_, path, host_.ProgramFolder());
+    auto read = std::make_unique<COpenAside>(scene_, path, host_.ProgramFolder());
+    read->foreign = foreignImport;
+    return read;
 }
 
 bool CMotionDoc::TakeOpenAside(COpenAside& read) {

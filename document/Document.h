@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/DocHost.h"
+#include "import/AssimpImport.h"
 
 class CArchive;
 class COpenAside;
@@ -144,11 +145,16 @@ public:
     bool OnNewDocument();
     // Reads `path` by its extension: a project (.trm, any case) replaces the scene and becomes
     // the document's path and title; a model (.mqo) is merged in and marks the document
-    // modified; anything else reads nothing. Then the steps after an open and hint 102. False
-    // only when a project could not be read: that is reported and nothing changes.
+    // modified; so is a model of another modeller's format (IsForeignModelExtension), read as a
+    // whole or not at all; anything else reads nothing. Then the steps after an open and hint
+    // 102. False only when a project or another modeller's model could not be read: that is
+    // reported and nothing changes.
     bool OnOpenDocument(const std::string& path);
     // The steps of OnOpenDocument after the read: reports, path and title, modified flag, hint.
     bool AfterOpen(const std::string& path, const OpenResult& r);
+    // How models of other modellers' formats are brought in (the program fills it from its
+    // settings).
+    ForeignImportSettings foreignImport;
     // Writes the project file through a temporary file renamed over `path`; on failure that is
     // reported, the previous file is untouched and the document stays modified.
     bool OnSaveDocument(const std::string& path);

@@ -35,7 +35,7 @@ void FinishOpen(CQuorvane& scene, bool keepHistory) {
     for (CModel& m : scene.models) m.ComputeBounds();
 }
 
-OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path) {
+OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path, const ForeignImportSettings& foreign) {
     OpenResult res;
     const std::string ext = OpenExtension(path);
     if (ext == "trm") {
@@ -65,8 +65,18 @@ OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path) {
         if (res.modelImported) step.Commit(true);
         res.ok = res.error.empty();
         return res;
+    } else if (IsForeignModelExtension(ext)) {
+        res.foreignModel = true;
+        CQuorvane::EditStep step(scene, kStepImport);
+        res.modelImported = ImportForeignModel(scene, path, foreign, &res.error);
+        // A refused file leaves everything as it was: no step, the frame and selection kept.
+        if (!res.modelImported) return res;
+        FinishOpen(scene, true);
+        step.Commit(true);
+        res.ok = true;
+        return res;
     } else {
-        res.error = "not a project (.trm) or Metasequoia (.mqo) file";
+        res.error = "not a project (.trm) or model (.mqo, " + ForeignModelPatterns() + ") file";
     }
     FinishOpen(scene);
     res.ok = res.error.empty();

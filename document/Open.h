@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "import/AssimpImport.h"
+
 class CQuorvane;
 
 struct OpenResult {
@@ -11,6 +13,7 @@ struct OpenResult {
     bool projectRead = false;  // a project file replaced the scene
     bool modelImported = false;  // a model file was merged (the document becomes modified)
     int importResult = 0;      // result code of the Metasequoia import, 0 when none ran
+    bool foreignModel = false; // the file was one of another modeller's formats (read or not)
     std::string error;         // why a file could not be read
 };
 
@@ -19,9 +22,12 @@ struct OpenResult {
 std::string OpenExtension(const std::string& path);
 
 // Opens `path` into the scene. A project file that cannot be read leaves the scene as it was
-// and returns ok = false with the reason. A model file that cannot be opened is reported the
-// same way (nothing is read); one with errors inside keeps what was read, as an import does.
-OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path);
+// and returns ok = false with the reason. A Metasequoia file that cannot be opened is reported
+// the same way (nothing is read); one with errors inside keeps what was read, as an import
+// does. A model of another modeller's format (IsForeignModelExtension) is merged as a whole or,
+// with the reason, not at all.
+OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path,
+                            const ForeignImportSettings& foreign = ForeignImportSettings());
 
 // The fix-ups after any open: frame 0, last frame from the first model, parent names, animation
 // 0, no selection, tracks conformed, lighting and bounds; the history cleared unless

@@ -14,7 +14,7 @@ COpenAside::~COpenAside() = default;
 void COpenAside::Run() {
     SetReadWatch(&watch_);
     try {
-        result_ = ::OpenDocumentFile(*scene_, path_);
+        result_ = ::OpenDocumentFile(*scene_, path_, foreign);
     } catch (const std::bad_alloc&) {
         result_ = OpenResult{};
         result_.error = "not enough memory to read the file";

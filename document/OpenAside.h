@@ -36,6 +36,9 @@ public:
     // How far the read has got, 0 to 1 (0 while the size is unknown).
     double Progress() const;
 
+    // How a model of another modeller's format is read (set before Run).
+    ForeignImportSettings foreign;
+
     const std::string& Path() const { return path_; }
     const OpenResult& Result() const { return result_; }
     // The scene as the read left it, and what it had to say (message number, text).

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "document/Open.h"
+#include "import/AssimpImport.h"
 #include "import/LoaderMQO.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -232,10 +234,20 @@ bool CHierarchyLogic::AddModel() {
 
 void CHierarchyLogic::ImportModel(const std::string& path) {
     CQuorvane& s = doc_.Scene();
-    int code = kMqoOk;
     CQuorvane::EditStep step(s, kStepImport);
-    ImportMQO(s, path, &code);
-    if (code != kMqoOk) doc_.Host().ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, ImportFailureText(code));
+    if (IsForeignModelExtension(OpenExtension(path))) {
+        std::string why;
+        if (!ImportForeignModel(s, path, doc_.foreignImport, &why)) {
+            // Nothing was taken; the scene, its history and the selection stay as they are.
+            doc_.Host().ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, why);
+            return;
+        }
+    } else {
+        int code = kMqoOk;
+        ImportMQO(s, path, &code);
+        if (code != kMqoOk)
+            doc_.Host().ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, ImportFailureText(code));
+    }
     step.Commit(true);
     s.RefreshParentNames();
     s.selectedModel = kNoModel;

@@ -18,3 +18,8 @@ enum MqoResult : int {
 // Reads the file into the scene (a merge: materials and models are appended). Returns true
 // when the result code is 0; the code itself goes to *resultCode when given.
 bool ImportMQO(CQuorvane& scene, const std::string& path, int* resultCode = nullptr);
+
+// What every model import does last, whichever reader filled the scene: a material for faces
+// to fall back on, lighting values and bounds, render geometry when a device is attached, and
+// names made unique without regard to case.
+void FinishModelImport(CQuorvane& scene);

@@ -366,7 +366,7 @@ constexpr DaruduString kStrings[] = {
     {59392, "ﾂｰﾙ ﾊﾞｰの表示/非表示\nﾂｰﾙ ﾊﾞｰの表示/非表示"},
     {59393, "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示\nｽﾃｰﾀｽ ﾊﾞｰの表示/非表示"},
     {61204, "このﾋﾞﾃﾞｵｶｰﾄﾞでは DirectX9 を使えません！！"},
-    {61205, "全てのﾌｧｲﾙ(*.trm;*.mqo)|*.trm;*.mqo|Tarvio Darudu ﾌｧｲﾙ(*.trm)|*.trm|Metasequoia ﾌｧｲﾙ(*.mqo)|*.mqo|"},
+    {61205, "全てのﾌｧｲﾙ(*.trm;*.mqo;*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.trm;*.mqo;*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|Tarvio Darudu ﾌｧｲﾙ(*.trm)|*.trm|Metasequoia ﾌｧｲﾙ(*.mqo)|*.mqo|他のﾓﾃﾞﾗｰのﾓﾃﾞﾙ(*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|"},
     {61206,
      "Tarvio Darudu ﾌｧｲﾙ(*.trm)|*.trm|Metasequoia ｱﾆﾒｰｼｮﾝ ﾌｧｲﾙ(*.mqa)|*.mqa|ActionScript ﾌｧｲﾙ(*.as)|*.as|"
      "Collada ﾌｧｲﾙ(*.dae)|*.dae|DirectX ﾌｧｲﾙ(*.x)|*.x|iｱﾌﾟﾘ ﾌｧｲﾙ(*.bac)|*.bac|Java ﾌｧｲﾙ(*.java)|*.java|"
@@ -377,7 +377,7 @@ constexpr DaruduString kStrings[] = {
     {61210, "Xファイルへの書き出しに失敗しました。"},
     {61211, "https://www.metaseq.net/"},
     {61212, "テクスチャファイルが見つからないか、対応していない形式です！"},
-    {61213, "Metasequoia ﾌｧｲﾙ(*.mqo)|*.mqo|"},
+    {61213, "Metasequoia ﾌｧｲﾙ(*.mqo)|*.mqo|他のﾓﾃﾞﾗｰのﾓﾃﾞﾙ(*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|"},
     {61221, "モデルを選択してください！"},
     {61222, "レジストリを削除しました。"},
     {61224, "Metasequoiaフォーマットで保存"},

@@ -38,9 +38,17 @@ std::string Convert(const char* to, const char* from, const char* in, size_t inL
         out.append(buf.data(), dst - buf.data());
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // Invalid or incomplete input: replace one unit and go on.
+            // Invalid or incomplete input, or a character the target lacks: replace one unit
+            // (unit 0: one UTF-8 character, whatever its length) and go on.
             out += replacement;
-            const size_t skip = srcLeft < unit ? srcLeft : unit;
+            size_t want = unit;
+            if (unit == 0) {
+                const unsigned char lead = static_cast<unsigned char>(*src);
+                want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                for (size_t k = 1; k < want && k < srcLeft; ++k)
+                    if ((static_cast<unsigned char>(src[k]) & 0xC0) != 0x80) want = k;  // a broken sequence ends early
+            }
+            const size_t skip = srcLeft < want ? srcLeft : want;
             src += skip;
             srcLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -85,7 +93,7 @@ std::string Utf16ToCp932(const std::u16string& text) {
 
 std::string Utf8ToCp932(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
-    return Convert("CP932", "UTF-8", utf8.data(), utf8.size(), 1, "?");
+    return Convert("CP932", "UTF-8", utf8.data(), utf8.size(), 0, "?");
 }
 
 std::string MbsFold(std::string_view s) {

@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libboost-dev nlohmann-json3-dev libicu-dev
   clang libclang-rt-14-dev
-  assimp-utils python3 time libxml2-utils opencollada-tools nodejs openjdk-17-jdk-headless
+  libassimp-dev assimp-utils assimp-testmodels python3 time libxml2-utils opencollada-tools nodejs openjdk-17-jdk-headless
   qt6-base-dev libqt6opengl6-dev xvfb xauth fonts-noto-cjk
   xdotool
 )

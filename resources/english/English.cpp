@@ -355,7 +355,7 @@ constexpr DaruduString kStrings[] = {
     {59392, "Show or hide the toolbar\nToggle ToolBar"},
     {59393, "Show or hide the status bar\nToggle StatusBar"},
     {61204, "Can't use DirectX9 with this Video Card!!"},
-    {61205, "All files(*.trm;*.mqo)|*.trm;*.mqo|Tarvio Darudu file(*.trm)|*.trm|Metasequoia file(*.mqo)|*.mqo|"},
+    {61205, "All files(*.trm;*.mqo;*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.trm;*.mqo;*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|Tarvio Darudu file(*.trm)|*.trm|Metasequoia file(*.mqo)|*.mqo|Other modellers' models(*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|"},
     {61206,
      "Tarvio Darudu file(*.trm)|*.trm|Metasequoia Animation file(*.mqa)|*.mqa|ActionScript file(*.as)|*.as|"
      "Collada file(*.dae)|*.dae|DirectX file(*.x)|*.x|i-appli file(*.bac)|*.bac|Java file(*.java)|*.java|"
@@ -366,7 +366,7 @@ constexpr DaruduString kStrings[] = {
     {61210, "Failed to export to X file"},
     {61211, "https://www.metaseq.net/en/"},
     {61212, "Couldn't find or support this texture file!"},
-    {61213, "Metasequoia file(*.mqo)|*.mqo|"},
+    {61213, "Metasequoia file(*.mqo)|*.mqo|Other modellers' models(*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x)|*.gltf;*.glb;*.obj;*.fbx;*.dae;*.3ds;*.ply;*.stl;*.x|"},
     {61221, "Select a model!"},
     {61222, "Unregistered"},
     {61224, "Export to Metasequoia Format"},

@@ -151,11 +151,28 @@ TEST(Cli, DumpMarksModelsOutsideTheTreeWithNullWorld) {
     EXPECT_TRUE(json::parse(r.out)["animations"][0]["models"][0]["frames"][0]["world"].is_null());
 }
 
+// A model of another modeller's format loads in order with the rest, merged as a .mqo is:
+// our own glTF of the cube comes back with the cube's parts, after the cube itself.
+TEST(Cli, OtherModellersFilesAreMergedInOrder) {
+    TempDir dir;
+    const RunResult e = Cli("export " + kCube + " -o " + dir.File("cube.gltf") + " --format gltf");
+    ASSERT_EQ(e.status, 0) << e.err;
+    const RunResult r = Cli("info " + kCube + " " + dir.File("cube.gltf"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out);
+    std::vector<std::string> names;
+    for (const auto& m : j["models"]) names.push_back(m["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"body", "arm", "body_2", "arm_2"}));
+    EXPECT_EQ(j["models"][2]["vertices"], j["models"][0]["vertices"]);
+}
+
 TEST(Cli, FailuresExitWithOneLineAndAStatus) {
     TempDir dir;
     std::ofstream(dir.File("junk.trm")) << "not a project";
     std::ofstream(dir.File("junk.mqo")) << "not a model\n";
     std::ofstream(dir.File("notes.txt")) << "x";
+    std::ofstream(dir.File("points.obj")) << "v 0 0 0\nv 1 0 0\np 1\np 2\n";
+    std::ofstream(dir.File("junk.glb")) << "glTF junk";
     struct Case {
         std::string args;
         int status;
@@ -165,6 +182,8 @@ TEST(Cli, FailuresExitWithOneLineAndAStatus) {
         {"info " + dir.File("junk.trm"), 1, "junk.trm"},
         {"info " + dir.File("junk.mqo"), 1, "not a Metasequoia document"},
         {"info " + dir.File("notes.txt"), 1, "notes.txt"},
+        {"info " + dir.File("points.obj"), 1, "no polygon meshes"},
+        {"info " + dir.File("junk.glb"), 1, "Assimp cannot read it"},
         {"dump " + kCube + " --animation 3", 1, "animation"},
         {"", 2, "no command"},
         {"frobnicate", 2, "unknown command"},

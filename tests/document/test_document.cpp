@@ -625,6 +625,45 @@ TEST(DocOpen, AModelFileIsMergedUnderTheDocumentsName) {
     EXPECT_EQ(d.log.hints, (Hints{102, 102}));
 }
 
+// Another modeller's file is merged as a whole, as a Metasequoia file is, or refused whole with
+// the reason: then nothing changes, not even the frame, the history or the document's name.
+TEST(DocOpen, AnotherModellersFileIsMergedOrRefusedWhole) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir.File("part.obj"), "o lid\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", &error));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("points.obj"), "v 0 0 0\np 1\n", &error));
+    WriteProject(dir.File("a.trm"), 1, "a");
+    DocFixture d(0);
+    ASSERT_TRUE(d.doc.OnOpenDocument(dir.File("a.trm")));
+    d.s.currentFrame = 9;
+    d.s.RecordUndo(0, 3);
+    d.s.selectedModel = 0;
+
+    EXPECT_FALSE(d.doc.OnOpenDocument(dir.File("points.obj")));
+    ASSERT_EQ(d.host.fileErrors.size(), 1u);
+    EXPECT_EQ(d.host.fileErrors[0].first, kMsgFailedToOpen);
+    EXPECT_EQ(ModelNames(d.s), std::vector<std::string>{"a0"});
+    EXPECT_EQ(d.s.currentFrame, 9);
+    EXPECT_TRUE(d.s.CanUndo());
+    EXPECT_EQ(d.s.selectedModel, 0);
+    EXPECT_FALSE(d.doc.IsModified());
+    EXPECT_EQ(d.log.hints, Hints{102}) << "only the project's open";
+
+    ASSERT_TRUE(d.doc.OnOpenDocument(dir.File("part.obj")));
+    EXPECT_EQ(ModelNames(d.s), (std::vector<std::string>{"a0", "lid"}));
+    EXPECT_EQ(d.doc.GetPathName(), dir.File("a.trm"));
+    EXPECT_TRUE(d.doc.IsModified());
+    EXPECT_EQ(d.s.selectedModel, kNoModel);
+    EXPECT_EQ(d.log.hints, (Hints{102, 102}));
+    // The settings the program passes on: a tenth of the default size, no smoothing.
+    d.doc.foreignImport = {0.0f, 10.0f};
+    ASSERT_TRUE(d.doc.OnOpenDocument(dir.File("part.obj")));
+    ASSERT_EQ(d.s.models.size(), 3u);
+    EXPECT_EQ(d.s.models[2].smoothAngle, 0.0f);
+    EXPECT_EQ(d.s.models[2].vertices[1], CVector(10, 0, 0));
+    EXPECT_EQ(d.s.models[1].vertices[1], CVector(100, 0, 0));
+}
+
 TEST(DocOpen, AnyOtherFileReadsNothingButResetsTheFrame) {
     TempDir dir;
     std::string error;
@@ -1127,6 +1166,29 @@ TEST(HierarchyPane, AddModelImportsThroughTheChooser) {
     EXPECT_EQ(t.s.selectedModel, kNoModel);
     EXPECT_EQ(t.log.hints.back(), kHintModelsChanged);
     EXPECT_EQ(t.s.traversalList.size(), 12u) << "the tree was rebuilt";
+}
+
+TEST(HierarchyPane, AddModelTakesOtherModellersFilesWholeOrNotAtAll) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir.File("lid.stl"),
+                                    "solid lid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                    "vertex 0 1 0\nendloop\nendfacet\nendsolid lid\n",
+                                    &error));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("broken.ply"), "ply\nformat ascii 1.0\n", &error));
+    TreeFixture t;
+    t.s.currentFrame = 8;
+    t.host.files.push_back(FileChoice{dir.File("broken.ply"), 2});
+    ASSERT_TRUE(t.tree.AddModel());
+    EXPECT_EQ(t.host.fileErrors.size(), 1u);
+    EXPECT_EQ(ModelNames(t.s), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(t.s.currentFrame, 8);
+    EXPECT_TRUE(t.log.hints.empty());
+    t.host.files.push_back(FileChoice{dir.File("lid.stl"), 2});
+    ASSERT_TRUE(t.tree.AddModel());
+    EXPECT_EQ(t.s.models.size(), 4u);
+    EXPECT_EQ(t.log.hints.back(), kHintModelsChanged);
+    EXPECT_TRUE(t.doc.IsModified());
 }
 
 // ---------------------------------------------------------------------------------------------

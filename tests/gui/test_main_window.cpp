@@ -78,6 +78,7 @@ private slots:
     void switchesLanguageBackAndForth();
     void disabledCommandDoesNothing();
     void droppedFiles();
+    void droppedModelsOfOtherModellers();
     void dropExtension();
     void toolbarCorrectionTable();
     void viewRowHeightFollowsToolbars();
@@ -227,6 +228,34 @@ void MainWindowTest::droppedFiles() {
     QCOMPARE(s.scene->models.size(), 2 * inProject);
     QVERIFY(doc.IsModified());
     answer.button = QMessageBox::No;
+}
+
+// Models of other modellers' formats dropped on the window are merged whole, whatever the
+// length of their extension; one that cannot be read is reported and changes nothing.
+void MainWindowTest::droppedModelsOfOtherModellers() {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("lid.x"), bad = dir.filePath("empty.gltf");
+    {
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("xof 0303txt 0032\nFrame lid {\nMesh {\n3;\n0.0;0.0;0.0;,\n1.0;0.0;0.0;,\n0.0;1.0;0.0;;\n"
+                "1;\n3;0,1,2;;\n}\n}\n");
+        QFile g(bad);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("{\"asset\":{\"version\":\"2.0\"},\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"n\"}]}");
+    }
+    Session s("English");
+    CMotionDoc& doc = s.doc();
+    doc.OnOpenDocument(kCube.toStdString());
+    const size_t before = s.scene->models.size();
+    BoxAnswerer answer;
+    s.frame().HandleDroppedFiles({bad});
+    QTRY_COMPARE(answer.texts.size(), 1);
+    QCOMPARE(s.scene->models.size(), before);
+    s.frame().HandleDroppedFiles({good});
+    QCOMPARE(s.scene->models.size(), before + 1);
+    QCOMPARE(s.scene->models.back().name, std::string("lid"));
+    QVERIFY(doc.IsModified());
 }
 
 void MainWindowTest::dropExtension() {

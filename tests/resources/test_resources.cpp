@@ -351,8 +351,15 @@ TEST(ResourceSets, FileFiltersAreLabelPatternPairs) {
         const auto saveAs = FilterPairs(FindString(s.get(), kFilterSaveAs));
         // The thirteen original types and, after them, the two glTF types.
         ASSERT_EQ(saveAs.size(), 15u);
-        EXPECT_EQ(FilterPairs(FindString(s.get(), kFilterOpen)).size(), 3u);
-        EXPECT_EQ(FilterPairs(FindString(s.get(), kFilterModel)).size(), 1u);
+        const auto open = FilterPairs(FindString(s.get(), kFilterOpen));
+        ASSERT_EQ(open.size(), 4u);
+        const auto model = FilterPairs(FindString(s.get(), kFilterModel));
+        ASSERT_EQ(model.size(), 2u);
+        // Every extension the open step reads through Assimp is offered, in both choosers.
+        const std::string foreign = ForeignModelPatterns();
+        EXPECT_EQ(open[3].second, foreign);
+        EXPECT_EQ(model[1].second, foreign);
+        EXPECT_EQ(open[0].second, "*.trm;*.mqo;" + foreign);
         EXPECT_EQ(FilterPairs(FindString(s.get(), 139)).size(), 1u);
         // The dispatcher's type indices follow the list: entry 1 the project, then its formats.
         EXPECT_EQ(saveAs[0].second, "*.trm");

@@ -1,0 +1,711 @@
+#include "import/AssimpImport.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/material.h>
+#include <assimp/metadata.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "import/EarClipper.h"
+#include "import/LoaderMQO.h"
+#include "import/Texture.h"
+#include "scene/Scene.h"
+#include "scene/Text.h"
+
+// Texel images embedded without a compressed file of their own are written out as PNG.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr std::string_view kExtensions[] = {"gltf", "glb", "obj", "fbx", "dae", "3ds", "ply", "stl", "x"};
+
+// Why a file is refused; the message names the part of the file that is at fault.
+struct ImportFailure {
+    std::string reason;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Units and axes
+
+double MetadataNumber(const aiMetadata* meta, const char* key, double fallback) {
+    if (!meta) return fallback;
+    for (unsigned i = 0; i < meta->mNumProperties; ++i) {
+        if (std::strcmp(meta->mKeys[i].C_Str(), key) != 0) continue;
+        const aiMetadataEntry& e = meta->mValues[i];
+        if (!e.mData) return fallback;
+        switch (e.mType) {
+            case AI_INT32: return *static_cast<const int32_t*>(e.mData);
+            case AI_UINT64: return static_cast<double>(*static_cast<const uint64_t*>(e.mData));
+            case AI_FLOAT: return *static_cast<const float*>(e.mData);
+            case AI_DOUBLE: return *static_cast<const double*>(e.mData);
+            default: return fallback;
+        }
+    }
+    return fallback;
+}
+
+aiVector3D Axis(double index, double sign) {
+    aiVector3D v(0, 0, 0);
+    const int i = static_cast<int>(index);
+    const ai_real s = sign < 0 ? -1 : 1;
+    if (i == 0) v.x = s;
+    if (i == 1) v.y = s;
+    if (i == 2) v.z = s;
+    return v;
+}
+
+// The matrix that takes the file's coordinates to the scene's: Y up, sizes in scene units.
+// COLLADA and 3DS files are brought to Y up by Assimp itself (and COLLADA to metres); FBX
+// states its axes and unit in its settings; an STL file comes from a Z-up CAD or printing
+// tool; everything else is taken as Y up in metres.
+aiMatrix4x4 SceneCorrection(const aiScene& file, std::string_view ext, float unitsPerMetre) {
+    double metresPerUnit = 1.0;
+    aiVector3D right(1, 0, 0), up(0, 1, 0), front(0, 0, 1);
+    if (ext == "fbx") {
+        // FBX counts its unit in centimetres.
+        const double cm = MetadataNumber(file.mMetaData, "UnitScaleFactor", 1.0);
+        if (std::isfinite(cm) && cm > 0) metresPerUnit = cm / 100.0;
+        const aiMetadata* m = file.mMetaData;
+        const aiVector3D u = Axis(MetadataNumber(m, "UpAxis", 1), MetadataNumber(m, "UpAxisSign", 1));
+        const aiVector3D f = Axis(MetadataNumber(m, "FrontAxis", 2), MetadataNumber(m, "FrontAxisSign", 1));
+        const aiVector3D r = Axis(MetadataNumber(m, "CoordAxis", 0), MetadataNumber(m, "CoordAxisSign", 1));
+        // Three distinct axes or none of it: a file stating nonsense keeps its coordinates.
+        if ((u ^ f).SquareLength() > 0.5f && std::fabs(r * (u ^ f)) > 0.5f) {
+            up = u;
+            front = f;
+            right = r;
+        }
+    } else if (ext == "stl") {
+        up = aiVector3D(0, 0, 1);
+        front = aiVector3D(0, -1, 0);
+    }
+    const ai_real k = static_cast<ai_real>(metresPerUnit * unitsPerMetre);
+    // Row i of the matrix is the file's direction for the scene's axis i.
+    return aiMatrix4x4(k * right.x, k * right.y, k * right.z, 0,  //
+                       k * up.x, k * up.y, k * up.z, 0,           //
+                       k * front.x, k * front.y, k * front.z, 0,  //
+                       0, 0, 0, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Welding corners into vertices
+
+// Assimp gives each corner its own vertex wherever a normal or texture coordinate differs
+// (OBJ: every corner). The scene smooths across faces that share a vertex, so corners at the
+// same position become one vertex again, as a modeller keeps them.
+class Welder {
+public:
+    explicit Welder(std::vector<CVector>& vertices) : vertices_(vertices) {}
+
+    void Reserve(size_t corners) {
+        size_t size = 16;
+        while (size < corners * 2) size <<= 1;
+        if (size > slots_.size()) Rehash(size);
+    }
+
+    int Add(const CVector& p) {
+        // Neighbouring faces share corners, so a position usually comes round again soon: a
+        // small table of recent positions answers most look-ups from the cache, where the
+        // large one would miss it twice (slot, then vertex).
+        const size_t h = Hash(p);
+        Recent& r = recent_[h & (kRecent - 1)];
+        if (r.index >= 0 && r.p == p) return r.index;
+        r.p = p;
+        r.index = Find(p, h);
+        return r.index;
+    }
+
+private:
+    static constexpr size_t kRecent = 1 << 14;
+    struct Recent {
+        CVector p;
+        int index = -1;
+    };
+
+    int Find(const CVector& p, size_t h) {
+        if ((vertices_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const uint32_t s = slots_[i];
+            if (s == 0) {
+                vertices_.push_back(p);
+                slots_[i] = static_cast<uint32_t>(vertices_.size());
+                return static_cast<int>(vertices_.size() - 1);
+            }
+            if (vertices_[s - 1] == p) return static_cast<int>(s - 1);
+        }
+    }
+    static uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v == 0.0f ? 0.0f : v); }
+    static size_t Hash(const CVector& p) {
+        uint64_t h = Bits(p.x) * 0x9E3779B97F4A7C15ull;
+        h ^= (Bits(p.y) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= (Bits(p.z) + 0x165667B19E3779F9ull) * 0x27D4EB2F165667C5ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+    void Rehash(size_t size) {
+        slots_.assign(size, 0);
+        const size_t mask = size - 1;
+        for (size_t v = 0; v < vertices_.size(); ++v) {
+            size_t i = Hash(vertices_[v]) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = static_cast<uint32_t>(v + 1);
+        }
+    }
+
+    std::vector<CVector>& vertices_;
+    std::vector<uint32_t> slots_;  // vertex number + 1, 0 for a free slot
+    std::vector<Recent> recent_ = std::vector<Recent>(kRecent);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Names and materials
+
+std::string SceneName(const aiString& utf8, const char* fallback) {
+    std::string name = Utf8ToCp932(std::string_view(utf8.C_Str(), std::strlen(utf8.C_Str())));
+    return name.empty() ? std::string(fallback) : name;
+}
+
+float Unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+float Mean(const aiColor3D& c) { return (Unit(c.r) + Unit(c.g) + Unit(c.b)) / 3.0f; }
+
+// The file's lighting terms as the scene's: a colour with alpha and the diffuse, ambient,
+// emissive and specular strengths the scene multiplies it with (specular is grey), and the
+// shininess as the specular power.
+CMaterial MaterialOf(const aiMaterial& in) {
+    CMaterial m;
+    aiString name;
+    m.name = SceneName(in.Get(AI_MATKEY_NAME, name) == AI_SUCCESS ? name : aiString(), "Material");
+    aiColor4D base(0.8f, 0.8f, 0.8f, 1.0f);
+    if (in.Get(AI_MATKEY_BASE_COLOR, base) != AI_SUCCESS) in.Get(AI_MATKEY_COLOR_DIFFUSE, base);
+    m.r = Unit(base.r);
+    m.g = Unit(base.g);
+    m.b = Unit(base.b);
+    m.a = Unit(base.a);
+    float opacity = 1.0f;
+    if (in.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS) m.a = std::min(m.a, Unit(opacity));
+    m.diffuse = 1.0f;
+    const float strength = (m.r + m.g + m.b) / 3.0f;
+    // A strength relative to the colour, as the scene applies it; against a black colour the
+    // term's own brightness.
+    auto relative = [&](const aiColor3D& c) { return Unit(strength > 0 ? Mean(c) / strength : Mean(c)); };
+    aiColor3D c;
+    if (in.Get(AI_MATKEY_COLOR_AMBIENT, c) == AI_SUCCESS) m.ambient = relative(c);
+    if (in.Get(AI_MATKEY_COLOR_EMISSIVE, c) == AI_SUCCESS) m.emissive = relative(c);
+    float roughness = 0;
+    if (in.Get(AI_MATKEY_COLOR_SPECULAR, c) == AI_SUCCESS)
+        m.specular = Mean(c);
+    else if (in.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
+        m.specular = Unit(2.0f * (1.0f - Unit(roughness)));  // smooth surfaces shine
+    float shininess = 0;
+    if (in.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && std::isfinite(shininess))
+        m.power = std::clamp(shininess, 0.0f, 100.0f);
+    return m;
+}
+
+bool TexturePath(const aiMaterial& in, aiString& path) {
+    for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE})
+        if (in.GetTextureCount(type) > 0 && in.GetTexture(type, 0, &path) == AI_SUCCESS && path.length > 0) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Embedded images
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return path.substr(0, slash + 1);
+}
+
+// The model file's name without folder and extension, kept to characters that are safe in
+// any file system and any export format.
+std::string SafeTitle(const std::string& path) {
+    std::string title = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t dot = title.rfind('.');
+    if (dot != std::string::npos && dot > 0) title.resize(dot);
+    for (char& ch : title)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_') ch = '_';
+    return title.empty() ? std::string("model") : title;
+}
+
+bool SameBytes(const std::string& path, const std::string& bytes) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string have(bytes.size(), '\0');
+    const bool read = std::fread(have.data(), 1, have.size(), f) == have.size();
+    std::fclose(f);
+    return read && have == bytes;
+}
+
+// Writes the image bytes to a new file "<title>_<n>.<ext>" in `folder`, or finds an earlier
+// copy with the same bytes (the same model imported again). Never replaces a file. Returns
+// the file's name relative to the folder, "" when nothing could be written.
+std::string KeepImage(const std::string& folder, const std::string& title, const std::string& ext,
+                      const std::string& bytes) {
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = title + "_" + std::to_string(n) + "." + ext;
+        const std::string path = folder + name;
+        if (SameBytes(path, bytes)) return name;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return "";
+        }
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+            if (w <= 0) break;
+            done += static_cast<size_t>(w);
+        }
+        const bool ok = close(fd) == 0 && done == bytes.size();
+        if (ok) return name;
+        unlink(path.c_str());
+        return "";
+    }
+    return "";
+}
+
+// The embedded image as the bytes of an image file and that file's extension.
+bool ImageFileBytes(const aiTexture& t, std::string& bytes, std::string& ext) {
+    if (!t.pcData) return false;
+    if (t.mHeight == 0) {
+        // A compressed file as it was embedded (PNG, JPEG, ...); mWidth is its size.
+        bytes.assign(reinterpret_cast<const char*>(t.pcData), t.mWidth);
+        ext.clear();
+        for (char ch : std::string_view(t.achFormatHint, strnlen(t.achFormatHint, sizeof t.achFormatHint)))
+            if (std::isalnum(static_cast<unsigned char>(ch))) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ext.empty()) ext = "img";
+        return !bytes.empty();
+    }
+    if (t.mWidth > 16384 || t.mHeight > 16384) return false;
+    std::vector<unsigned char> rgba(size_t{t.mWidth} * t.mHeight * 4);
+    for (size_t i = 0; i < size_t{t.mWidth} * t.mHeight; ++i) {
+        rgba[4 * i] = t.pcData[i].r;
+        rgba[4 * i + 1] = t.pcData[i].g;
+        rgba[4 * i + 2] = t.pcData[i].b;
+        rgba[4 * i + 3] = t.pcData[i].a;
+    }
+    bytes.clear();
+    auto sink = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    const int w = static_cast<int>(t.mWidth), h = static_cast<int>(t.mHeight);
+    if (!stbi_write_png_to_func(sink, &bytes, w, h, 4, rgba.data(), w * 4)) return false;
+    ext = "png";
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The node walk
+
+struct PendingMaterial {
+    CMaterial material;
+    std::string texturePath;          // UTF-8, as the file names it
+    const aiTexture* embedded = nullptr;
+};
+
+// One node that holds meshes, as the walk found it: where it stands and under which part.
+struct PartNode {
+    const aiNode* node;
+    const aiNode* named;      // the node whose name and origin the part takes (a joint or itself)
+    aiMatrix4x4 world;        // file coordinates of the node's meshes to scene coordinates
+    aiMatrix4x4 origin;       // where the part's joint is
+    int parent;               // the PartNode it hangs under, -1 for none
+    std::vector<int> slots;   // the pending material of each of its meshes
+};
+
+class Builder {
+public:
+    Builder(const aiScene& file, const aiMatrix4x4& correction, float creaseAngle, int modelBase, bool rootIsNode)
+        : file_(file), correction_(correction), creaseAngle_(creaseAngle), modelBase_(modelBase), rootIsNode_(rootIsNode) {}
+
+    // Finds the parts and checks what they refer to, then builds them side by side (they share
+    // nothing but the file, which is only read) and keeps those with faces, in the file's order.
+    void Build() {
+        Walk();
+        std::vector<CModel> built(parts_.size());
+        std::vector<std::string> failures(parts_.size());
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next++) < parts_.size();) {
+                try {
+                    built[i] = BuildPart(parts_[i]);
+                } catch (const ImportFailure& f) {
+                    failures[i] = f.reason;
+                } catch (const std::bad_alloc&) {
+                    failures[i] = "not enough memory to read the file";
+                }
+            }
+        };
+        const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), parts_.size());
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: fewer do the work
+            }
+        }
+        work();
+        for (std::thread& t : workers) t.join();
+        for (const std::string& f : failures)
+            if (!f.empty()) throw ImportFailure{f};
+
+        // A part without faces is left out; what hangs under it hangs under its parent.
+        std::vector<int> modelOf(parts_.size(), kNoModel);
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            const int parent = parts_[i].parent >= 0 ? modelOf[static_cast<size_t>(parts_[i].parent)] : kNoModel;
+            if (built[i].faces.empty()) {
+                modelOf[i] = parent;
+                continue;
+            }
+            built[i].parentIndex = parent == kNoModel ? kNoModel : modelBase_ + parent;
+            modelOf[i] = static_cast<int>(models.size());
+            models.push_back(std::move(built[i]));
+        }
+    }
+
+    std::vector<CModel> models;
+    std::vector<PendingMaterial> materials;
+
+private:
+    void Walk() {
+        if (!file_.mRootNode) throw ImportFailure{"the file has no node hierarchy"};
+        struct Step {
+            const aiNode* node;
+            aiMatrix4x4 parentWorld;
+            int parentPart;
+            const aiNode* joint;  // the mesh-less node this one stands for, if any
+            aiMatrix4x4 jointWorld;
+        };
+        std::vector<Step> stack;
+        stack.push_back({file_.mRootNode, correction_, -1, nullptr, aiMatrix4x4()});
+        std::unordered_set<const aiNode*> seen;
+        while (!stack.empty()) {
+            const Step step = stack.back();
+            stack.pop_back();
+            const aiNode* node = step.node;
+            if (!node || !seen.insert(node).second) throw ImportFailure{"the node hierarchy is not a tree"};
+            const aiMatrix4x4 world = step.parentWorld * node->mTransformation;
+            int part = step.parentPart;
+            if (node->mNumMeshes > 0) {
+                PartNode p{node, step.joint ? step.joint : node, world, step.joint ? step.jointWorld : world,
+                           step.parentPart, {}};
+                if (!node->mMeshes) throw ImportFailure{"a node's mesh list is missing"};
+                for (unsigned k = 0; k < node->mNumMeshes; ++k) {
+                    const unsigned meshIndex = node->mMeshes[k];
+                    if (meshIndex >= file_.mNumMeshes || !file_.mMeshes || !file_.mMeshes[meshIndex])
+                        throw ImportFailure{"node \"" + std::string(node->mName.C_Str()) + "\" names mesh " +
+                                            std::to_string(meshIndex) + ", which the file does not have"};
+                    const aiMesh& mesh = *file_.mMeshes[meshIndex];
+                    p.slots.push_back(mesh.mNumFaces > 0 ? MaterialSlot(mesh.mMaterialIndex) : -1);
+                }
+                part = static_cast<int>(parts_.size());
+                parts_.push_back(std::move(p));
+            }
+            if (node->mNumChildren > 0 && !node->mChildren) throw ImportFailure{"a node's child list is missing"};
+            // A node without meshes whose only child holds them is that part's joint: the
+            // part takes its name and turns about its origin. Writers that keep a pivot apart
+            // from the geometry's placement (ours among them) write parts this way. The root
+            // stands for the file itself in most formats (named after the file or made up by
+            // the reader); only glTF's root is one of the file's own nodes.
+            const bool joint = node->mNumMeshes == 0 && node->mNumChildren == 1 && node->mChildren[0] &&
+                               node->mChildren[0]->mNumMeshes > 0 && (node != file_.mRootNode || rootIsNode_);
+            for (unsigned c = node->mNumChildren; c-- > 0;)
+                stack.push_back({node->mChildren[c], world, part, joint ? node : nullptr, world});
+        }
+    }
+
+    int MaterialSlot(unsigned index) {
+        if (index >= file_.mNumMaterials || !file_.mMaterials || !file_.mMaterials[index])
+            throw ImportFailure{"a mesh names material " + std::to_string(index) + ", which the file does not have"};
+        if (materialOf_.size() < file_.mNumMaterials) materialOf_.assign(file_.mNumMaterials, -1);
+        int& slot = materialOf_[index];
+        if (slot < 0) {
+            const aiMaterial& in = *file_.mMaterials[index];
+            PendingMaterial p;
+            p.material = MaterialOf(in);
+            aiString path;
+            if (TexturePath(in, path)) {
+                p.texturePath = path.C_Str();
+                p.embedded = file_.GetEmbeddedTexture(path.C_Str());
+            }
+            slot = static_cast<int>(materials.size());
+            materials.push_back(std::move(p));
+        }
+        return slot;
+    }
+
+    static std::string MeshLabel(const aiMesh& mesh, unsigned index) {
+        return mesh.mName.length > 0 ? "mesh \"" + std::string(mesh.mName.C_Str()) + "\"" : "mesh " + std::to_string(index);
+    }
+
+    // The part's model, smoothed; no faces when none of its meshes has a polygon.
+    CModel BuildPart(const PartNode& part) const {
+        const aiNode& node = *part.node;
+        CModel model;
+        model.name = SceneName(part.named->mName, "Model");
+        model.smoothAngle = creaseAngle_;
+        const aiVector3D pivot = part.origin * aiVector3D(0, 0, 0);
+        if (!std::isfinite(pivot.x) || !std::isfinite(pivot.y) || !std::isfinite(pivot.z))
+            throw ImportFailure{"node \"" + std::string(part.named->mName.C_Str()) + "\" is placed at no finite position"};
+        model.pivot = CVector(pivot.x, pivot.y, pivot.z);
+        const aiMatrix4x4& world = part.world;
+        // A mirroring placement turns the faces inside out; their winding turns back with it.
+        const bool mirrored = world.Determinant() < 0;
+        const bool placed = !world.IsIdentity();
+        Welder welder(model.vertices);
+        size_t corners = 0, faces = 0;
+        for (unsigned k = 0; k < node.mNumMeshes; ++k) {
+            corners += file_.mMeshes[node.mMeshes[k]]->mNumVertices;
+            faces += file_.mMeshes[node.mMeshes[k]]->mNumFaces;
+        }
+        welder.Reserve(corners);
+        model.faces.reserve(faces);
+
+        std::vector<int> vertexOf;
+        CFace polygon;
+        darudu_import::EarClipper clipper;
+        std::vector<std::array<int, 3>> triangles;
+        for (unsigned k = 0; k < node.mNumMeshes; ++k) {
+            const unsigned meshIndex = node.mMeshes[k];
+            const aiMesh& mesh = *file_.mMeshes[meshIndex];
+            if (mesh.mNumFaces == 0) continue;
+            if (!mesh.mFaces || (mesh.mNumVertices > 0 && !mesh.mVertices))
+                throw ImportFailure{MeshLabel(mesh, meshIndex) + " has faces without vertices"};
+            const int material = part.slots[k];
+            vertexOf.resize(mesh.mNumVertices);
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                const aiVector3D p = placed ? world * mesh.mVertices[v] : mesh.mVertices[v];
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                    throw ImportFailure{MeshLabel(mesh, meshIndex) + " has a vertex at no finite position"};
+                vertexOf[v] = welder.Add(CVector(p.x, p.y, p.z));
+            }
+            const aiVector3D* uvs = mesh.mTextureCoords[0];
+            for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+                const aiFace& face = mesh.mFaces[f];
+                const unsigned n = face.mNumIndices;
+                if (n < 3) continue;  // points and lines have no surface to show
+                if (!face.mIndices) throw ImportFailure{MeshLabel(mesh, meshIndex) + " has a face without corners"};
+                for (unsigned c = 0; c < n; ++c)
+                    if (face.mIndices[c] >= mesh.mNumVertices)
+                        throw ImportFailure{MeshLabel(mesh, meshIndex) + ": face " + std::to_string(f) + " names vertex " +
+                                            std::to_string(face.mIndices[c]) + " of " + std::to_string(mesh.mNumVertices)};
+                // The scene's front faces wind the other way round from Assimp's: corner 0
+                // stays, the others run backwards. Texture rows run top down in the scene.
+                const auto corner = [&](unsigned c) { return mirrored || c == 0 ? c : n - c; };
+                if (n <= 4) {
+                    CFace& out = model.faces.emplace_back();
+                    out.material = material;
+                    out.indices.resize(n);
+                    for (unsigned c = 0; c < n; ++c) out.indices[c] = vertexOf[face.mIndices[corner(c)]];
+                    if (uvs) {
+                        out.uvs.resize(n);
+                        for (unsigned c = 0; c < n; ++c) {
+                            const aiVector3D& t = uvs[face.mIndices[corner(c)]];
+                            out.uvs[c] = CUV{t.x, 1.0f - t.y};
+                        }
+                    }
+                    continue;
+                }
+                polygon.indices.clear();
+                polygon.uvs.clear();
+                for (unsigned c = 0; c < n; ++c) {
+                    const unsigned i = face.mIndices[corner(c)];
+                    polygon.indices.push_back(vertexOf[i]);
+                    if (uvs) polygon.uvs.push_back(CUV{uvs[i].x, 1.0f - uvs[i].y});
+                }
+                triangles.clear();
+                clipper.Triangulate(model.vertices, polygon, triangles);
+                for (const auto& t : triangles) {
+                    CFace& tri = model.faces.emplace_back();
+                    tri.material = material;
+                    for (int c : t) tri.indices.push_back(polygon.indices[static_cast<size_t>(c)]);
+                    if (uvs)
+                        for (int c : t) tri.uvs.push_back(polygon.uvs[static_cast<size_t>(c)]);
+                }
+            }
+        }
+        if (!model.faces.empty()) model.ComputeSmoothing();
+        return model;
+    }
+
+    const aiScene& file_;
+    aiMatrix4x4 correction_;
+    float creaseAngle_;
+    int modelBase_;
+    bool rootIsNode_;
+    std::vector<int> materialOf_;  // file material -> pending material, -1 unused so far
+    std::vector<PartNode> parts_;
+};
+
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return ext;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Assimp's PLY reader runs on for ever, or past the end of its buffer, on a header that never
+// ends: such a file is refused before it gets there.
+bool PlyHeaderEnds(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string head(65536, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    for (size_t start = 0; start < head.size();) {
+        size_t end = head.find('\n', start);
+        if (end == std::string::npos) break;  // a header line must end within the first 64 KiB
+        std::string_view line(head.data() + start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (line == "end_header") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsForeignModelExtension(std::string_view ext) {
+    return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
+}
+
+std::string ForeignModelPatterns() {
+    std::string out;
+    for (std::string_view e : kExtensions) {
+        if (!out.empty()) out += ';';
+        out += "*.";
+        out += e;
+    }
+    return out;
+}
+
+bool ImportForeignModel(CQuorvane& scene, const std::string& path, const ForeignImportSettings& settings,
+                        std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    // A device or a pipe would block the reader; only regular files are models.
+    if (!IsRegularFile(path)) return fail("the file cannot be opened");
+    if (!std::isfinite(settings.unitsPerMetre) || settings.unitsPerMetre <= 0)
+        return fail("the import scale must be a positive number");
+    const std::string ext = LowerExtension(path);
+    if (ext == "ply" && !PlyHeaderEnds(path)) return fail("Assimp cannot read it: the PLY header has no end_header line");
+
+    Builder* built = nullptr;
+    std::unique_ptr<Builder> owner;
+    Assimp::Importer importer;
+    try {
+        // Names rather than ids (COLLADA), no helper nodes for FBX pivots, nothing that is not
+        // geometry: animations, cameras, lights and skins are not taken over.
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_CAMERAS, false);
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_LIGHTS, false);
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_WEIGHTS, false);
+        // Only the reader's own checks: every index and count the walk uses is checked there,
+        // and Assimp's post-processing would split the quads this program keeps.
+        const aiScene* file = importer.ReadFile(path, 0);
+        if (!file) {
+            const char* why = importer.GetErrorString();
+            return fail(std::string("Assimp cannot read it: ") + (why && *why ? why : "unknown reason"));
+        }
+        const float crease = std::isfinite(settings.creaseAngle) ? settings.creaseAngle : 59.5f;
+        owner = std::make_unique<Builder>(*file, SceneCorrection(*file, ext, settings.unitsPerMetre), crease,
+                                          static_cast<int>(scene.models.size()), ext == "gltf" || ext == "glb");
+        built = owner.get();
+        built->Build();
+        if (built->models.empty()) return fail("the file holds no polygon meshes");
+
+        // Embedded images become files beside the model, named like any texture.
+        const std::string folder = FolderOf(path);
+        const std::string title = SafeTitle(path);
+        for (PendingMaterial& p : built->materials) {
+            if (p.texturePath.empty()) continue;
+            if (p.embedded) {
+                std::string bytes, imageExt;
+                p.material.texture =
+                    ImageFileBytes(*p.embedded, bytes, imageExt) ? KeepImage(folder, title, imageExt, bytes) : "";
+            } else {
+                std::string name = p.texturePath;
+                if (name.rfind("file://", 0) == 0) name.erase(0, 7);
+                p.material.texture = Utf8ToCp932(name);
+            }
+        }
+    } catch (const ImportFailure& f) {
+        return fail(f.reason);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory to read the file");
+    } catch (const std::exception& e) {
+        return fail(std::string("Assimp cannot read it: ") + e.what());
+    }
+
+    // Everything was read: from here on the scene takes it over.
+    const std::string folder = FolderOf(path);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        // Relative texture names are then looked for where we are.
+    }
+    const int materialBase = static_cast<int>(scene.materials.size());
+    for (size_t i = 0; i < scene.materials.size(); ++i) scene.materials[i].id = static_cast<int>(i);
+    for (PendingMaterial& p : built->materials) {
+        CMaterial& m = scene.materials.emplace_back(std::move(p.material));
+        m.id = scene.materialIdCounter++;
+        if (!m.texture.empty()) {
+            LoadTextureImage(m, scene);
+            CreateDeviceTexture(m, scene);
+        }
+    }
+    for (CModel& model : built->models) {
+        for (CFace& face : model.faces) face.material += materialBase;
+        model.id = ++scene.modelIdCounter;
+        scene.ConformTracks(model, 0);
+        scene.models.push_back(std::move(model));
+    }
+    FinishModelImport(scene);
+    return true;
+}
