@@ -1,12 +1,16 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QTreeWidgetItem>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -262,6 +266,39 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
     doc_.AddView(this);
     UpdateTitle();
     UpdateCommandUI();
+
+    // Typed values, clicks in the view and focus changes send no hint, yet they change what
+    // Undo, Redo and the model commands may do: the buttons follow at once.
+    connect(controlPane_, &CSliderView::viewChanged, this, [this] {
+        UpdateTitle();
+        UpdateCommandUI();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandUI(); });
+    stateTimer_ = new QTimer(this);
+    stateTimer_->setInterval(200);
+    connect(stateTimer_, &QTimer::timeout, this, [this] {
+        UpdateTitle();
+        UpdateCommandUI();
+    });
+    stateTimer_->start();
+    qApp->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+    // A text box claims Ctrl+Z and Ctrl+Y for its own text undo; in this program they are the
+    // document's, whatever box has the focus (a label being renamed keeps its own).
+    if (e->type() == QEvent::ShortcutOverride && !documentKeys_.isEmpty()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && !qobject_cast<QAbstractItemView*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr)) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const QKeySequence pressed(k->keyCombination());
+            if (documentKeys_.contains(pressed)) {
+                e->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 CMainFrame::~CMainFrame() {
@@ -416,6 +453,7 @@ void CMainFrame::InstallAccelerators() {
         if (a.modifiers & DARUDU_MOD_SHIFT) mods |= Qt::SHIFT;
         if (a.modifiers & DARUDU_MOD_ALT) mods |= Qt::ALT;
         auto* s = new QShortcut(QKeySequence(mods | key), this);
+        if (a.command == kCmdUndo || a.command == kCmdRedo) documentKeys_ << s->key();
         s->setAutoRepeat(false);
         connect(s, &QShortcut::activated, this, [this, id = a.command] { OnCommand(id); });
         accelerators_ << s;
@@ -439,8 +477,12 @@ CommandState CMainFrame::QueryState(int id) const {
         case kCmdFrameAll: return on(!doc_.Scene().models.empty());
         case kCmdGridAxes: return on(true, viewPane_->GridVisible());
         case kCmdAddModel: return on(hierarchyPane_->hasFocus());
-        case kCmdDeleteModel: case kCmdRenameModel: case kCmdToggleVisible:
+        case kCmdDeleteModel: case kCmdRenameModel:
             return on(hierarchyPane_->hasFocus() && doc_.Scene().SelectedModelIsValid());
+        // Acts on the tree's current item, so that a model just hidden (which is no longer
+        // selected) can be shown again from the keyboard.
+        case kCmdToggleVisible:
+            return on(hierarchyPane_->hasFocus() && doc_.Scene().IsValidModel(hierarchyPane_->CurrentModel()));
         default: break;
     }
     if (id >= kCmdCameraLeft && id <= kCmdCameraBack) return on(true);
@@ -449,6 +491,8 @@ CommandState CMainFrame::QueryState(int id) const {
 }
 
 bool CMainFrame::OnCommand(int id) {
+    // A box still being typed in commits first, so the command acts on what it shows.
+    controlPane_->CommitFocusedBox();
     const CommandState st = QueryState(id);
     if (!st.handled || !st.enabled) return false;
     CQuorvane& scene = doc_.Scene();
@@ -496,8 +540,18 @@ bool CMainFrame::OnCommand(int id) {
         }
         case kCmdAddModel: hierarchyPane_->AddModel(); break;
         case kCmdDeleteModel: hierarchyPane_->DeleteModel(); break;
-        case kCmdRenameModel: break;  // label editing comes with the tree pane's own work
-        case kCmdToggleVisible: hierarchyPane_->ToggleVisible(scene.selectedModel); break;
+        case kCmdRenameModel:
+            if (QTreeWidgetItem* item = hierarchyPane_->ItemOf(scene.selectedModel)) {
+                hierarchyPane_->setCurrentItem(item);
+                hierarchyPane_->StartRename(item);
+            }
+            break;
+        case kCmdToggleVisible: {
+            const int model = hierarchyPane_->CurrentModel();
+            hierarchyPane_->ToggleVisible(model);
+            if (QTreeWidgetItem* item = hierarchyPane_->ItemOf(model)) hierarchyPane_->setCurrentItem(item);
+            break;
+        }
         case kCmdFrameSelected: viewPane_->FrameModels(true); break;
         case kCmdFrameAll: viewPane_->FrameModels(false); break;
         case kCmdGridAxes: viewPane_->SetGridVisible(!viewPane_->GridVisible()); break;
@@ -584,9 +638,16 @@ void CMainFrame::OnUpdate(CView*, int) {
     UpdateCommandUI();
 }
 
+QString CMainFrame::DisplayTitle() const {
+    if (doc_.GetPathName().empty() && doc_.GetTitle() == kTextUntitled) return ResourceText(*active_, kMsgUntitled);
+    return QString::fromUtf8(doc_.GetTitle().c_str());
+}
+
 void CMainFrame::UpdateTitle() {
     const QString title = ResourceText(*builtinResources_, 128).section(QLatin1Char('\n'), 0, 0);
-    setWindowTitle(title + QStringLiteral(" - ") + QString::fromUtf8(doc_.GetTitle().c_str()));
+    // A modified document is marked with "*", as desktop programs do.
+    const QString text = title + QStringLiteral(" - ") + DisplayTitle() + (doc_.IsModified() ? QStringLiteral(" *") : QString());
+    if (windowTitle() != text) setWindowTitle(text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -671,6 +732,7 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 }
 
 void CMainFrame::HandleDroppedFiles(const QStringList& paths) {
+    QStringList unknown;
     for (const QString& full : paths) {
         const QString path = full.left(511);
         const QString ext = DropExtension(path);
@@ -683,8 +745,13 @@ void CMainFrame::HandleDroppedFiles(const QStringList& paths) {
             ImportMQO(doc_.Scene(), path.toStdString());
             doc_.UpdateAllViews(kHintModelsChanged);
             doc_.SetModifiedFlag(true);
+        } else {
+            unknown << QDir::toNativeSeparators(full);
         }
     }
+    // A file the program cannot take is said so, not silently passed over.
+    if (!unknown.isEmpty())
+        host_.ShowMessage(kMsgFixedText, ResourceText(*active_, kMsgUnknownFileType).arg(unknown.join(QLatin1Char('\n'))).toStdString());
     activateWindow();
     setFocus();
     UpdateTitle();

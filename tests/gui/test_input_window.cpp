@@ -1,0 +1,229 @@
+// The program's window under real input: the pointer and the keys go through the X server
+// (xdotool) with a window manager running, message boxes are the real ones closed by a real
+// key press. Each case is a fault a user met by hand.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include "app/MainFrame.h"
+#include "panes/ListPanes.h"
+#include "panes/SliderView.h"
+#include "resources/Resources.h"
+#include "scene/Scene.h"
+#include "viewport/MotionView.h"
+
+#include "tests/gui/AppSession.h"
+#include "tests/gui/XInput.h"
+
+using namespace xinput;
+
+namespace {
+
+const QString kArm = QStringLiteral(DARUDU_SOURCE_DIR "/examples/arm.mqo");
+enum { kBase = 0, kUpperArm = 1, kForearm = 2, kHand = 3 };
+
+// The program with the arm model, its window active and receiving the keyboard.
+struct Arm : AppSession {
+    explicit Arm(const QString& language = QStringLiteral("English")) : AppSession(language, {QStringLiteral("Darudu"), kArm}) {
+        frame().activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame())) qWarning("the window did not become active");
+        Settle(200);
+    }
+    CHierarchyView* tree() { return frame().HierarchyPane(); }
+    CSliderView* pane() { return frame().ControlPane(); }
+    QPoint Row(int model) { return tree()->visualItemRect(tree()->ItemOf(model)).center(); }
+    QLineEdit* Box(int id) { return qobject_cast<QLineEdit*>(pane()->Control(id)); }
+    // Clicks into box `id`, replaces its text by typing and leaves it with `leaveKey`.
+    void TypeInto(int id, const QString& text, const QString& leaveKey = QStringLiteral("Tab")) {
+        QWidget* w = pane()->Control(id);
+        Click(w, QPoint(w->width() / 2, w->height() / 2));
+        Key(QStringLiteral("ctrl+a"));
+        Type(text);
+        if (!leaveKey.isEmpty()) Key(leaveKey);
+    }
+    void SelectModel(int model) { Click(tree()->viewport(), Row(model)); }
+    int ParentOf(int model) { return scene->models[model].parentIndex; }
+    // A click on a material row takes effect: the pointer is not held by anything.
+    bool MouseIsFree() {
+        CMaterialView* m = frame().MaterialPane();
+        const int row = scene->selectedMaterial == 1 ? 2 : 1;
+        Click(m->viewport(), m->visualItemRect(m->topLevelItem(row)).center());
+        return scene->selectedMaterial == row && QWidget::mouseGrabber() == nullptr;
+    }
+};
+
+}  // namespace
+
+class InputWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void treeDragEndings_data();
+    void treeDragEndings();
+    void dropRulesWithTheRealMouse();
+    void renameClashKeepsTheProgram_data();
+    void renameClashKeepsTheProgram();
+    void keyboardRenameAndShowingAHiddenModel();
+};
+
+void InputWindowTest::treeDragEndings_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("reparented");
+    QTest::newRow("dropped on the item") << "drop" << true;
+    QTest::newRow("released outside the window") << "outside" << false;
+    QTest::newRow("Escape, then released") << "escape" << false;
+    QTest::newRow("another window takes the focus") << "focus" << false;
+}
+
+void InputWindowTest::treeDragEndings() {
+    QFETCH(QString, ending);
+    QFETCH(bool, reparented);
+    Arm a;
+    QWidget* vp = a.tree()->viewport();
+    const QPoint from = a.Row(kUpperArm), to = a.Row(kBase);
+    MoveTo(vp, from);
+    Down();
+    Glide(vp, from, to);
+    // While dragging, the new parent's row is marked and the cursor says a drop is possible.
+    QVERIFY(a.tree()->Dragging());
+    QCOMPARE(a.tree()->DropTarget(), a.tree()->ItemOf(kBase));
+    QCOMPARE(vp->property("dropCursor").toInt(), int(CHierarchyView::kCursorDrop));
+    QWidget other;
+    if (ending == "outside") {
+        MoveTo(&a.frame(), QPoint(a.frame().width() + 40, 40));
+        QVERIFY(!a.tree()->DropTarget());
+    } else if (ending == "escape") {
+        Key(QStringLiteral("Escape"));
+        QVERIFY(!a.tree()->Dragging());
+    } else if (ending == "focus") {
+        other.resize(200, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        Xdo({QStringLiteral("windowactivate"), QString::number(other.winId())});
+        Settle(300);
+        QVERIFY(!a.tree()->Dragging());
+    }
+    Up();
+    QCOMPARE(a.ParentOf(kUpperArm), reparented ? int(kBase) : int(kNoModel));
+    QVERIFY(!a.tree()->Dragging());
+    QVERIFY(!a.tree()->DropTarget());
+    QVERIFY(vp->property("dropCursor").isNull());
+    if (ending == "focus") {
+        other.close();
+        a.frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&a.frame()));
+    }
+    // The pointer is free: clicks reach the other panes.
+    QVERIFY(a.MouseIsFree());
+}
+
+void InputWindowTest::dropRulesWithTheRealMouse() {
+    Arm a;
+    QWidget* vp = a.tree()->viewport();
+    // The README's chain: upper arm onto the base, forearm onto the upper arm, hand onto the
+    // forearm; two undo steps per drop.
+    Drag(vp, a.Row(kUpperArm), a.Row(kBase));
+    Drag(vp, a.Row(kForearm), a.Row(kUpperArm));
+    Drag(vp, a.Row(kHand), a.Row(kForearm));
+    QCOMPARE(a.ParentOf(kUpperArm), int(kBase));
+    QCOMPARE(a.ParentOf(kForearm), int(kUpperArm));
+    QCOMPARE(a.ParentOf(kHand), int(kForearm));
+    // Onto its own descendant: refused with the no-drop cursor, nothing changes.
+    MoveTo(vp, a.Row(kBase));
+    Down();
+    Glide(vp, a.Row(kBase), a.Row(kHand));
+    QCOMPARE(vp->property("dropCursor").toInt(), int(CHierarchyView::kCursorNoDrop));
+    QVERIFY(!a.tree()->DropTarget());
+    Up();
+    QCOMPARE(a.ParentOf(kBase), int(kNoModel));
+    // With Ctrl held at the drop the part stays where it is.
+    MoveTo(vp, a.Row(kHand));
+    Down();
+    Glide(vp, a.Row(kHand), a.Row(kBase));
+    KeyDown(QStringLiteral("ctrl"));
+    MoveTo(vp, a.Row(kBase) + QPoint(2, 0));
+    QCOMPARE(vp->property("dropCursor").toInt(), int(CHierarchyView::kCursorCtrlDrop));
+    Up();
+    KeyUp(QStringLiteral("ctrl"));
+    QCOMPARE(a.ParentOf(kHand), int(kForearm));
+    QVERIFY(a.MouseIsFree());
+}
+
+void InputWindowTest::renameClashKeepsTheProgram_data() {
+    QTest::addColumn<QString>("list");
+    QTest::newRow("model tree") << "model";
+    QTest::newRow("material list") << "material";
+    QTest::newRow("animation list") << "animation";
+}
+
+void InputWindowTest::renameClashKeepsTheProgram() {
+    QFETCH(QString, list);
+    Arm a;
+    CQuorvane& s = *a.scene;
+    std::function<std::string()> name;
+    std::string taken;
+    if (list == "model") {
+        a.SelectModel(kUpperArm);
+        a.tree()->OnCommand(50002);
+        name = [&] { return s.models[kUpperArm].name; };
+        taken = s.models[kBase].name;
+    } else if (list == "material") {
+        CMaterialView* m = a.frame().MaterialPane();
+        Click(m->viewport(), m->visualItemRect(m->topLevelItem(1)).center());
+        QCOMPARE(s.selectedMaterial, 1);
+        m->OnCommand(32863);
+        name = [&] { return s.materials[1].name; };
+        taken = s.materials[0].name;
+    } else {
+        a.frame().AnimPane()->OnCommand(32850);
+        QCOMPARE(int(s.animationNames.size()), 2);
+        QCOMPARE(s.currentAnimation, 1);
+        a.frame().AnimPane()->OnCommand(32853);
+        name = [&] { return s.animationNames[1]; };
+        taken = s.animationNames[0];
+    }
+    const std::string before = name();
+    Settle();
+    QVERIFY(QApplication::focusWidget() && qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    BoxKeys keys({QStringLiteral("Return")});
+    Key(QStringLiteral("ctrl+a"));
+    Type(QString::fromStdString(taken));
+    Key(QStringLiteral("Return"));
+    QVERIFY(WaitForBoxes(keys, 1));
+    QCOMPARE(keys.texts, QStringList{QStringLiteral("Same name exists!")});
+    Settle(200);
+    // Still running, the old name kept, in the scene and on the row.
+    QVERIFY(a.frame().isVisible());
+    QCOMPARE(name(), before);
+    QVERIFY(a.MouseIsFree());
+}
+
+void InputWindowTest::keyboardRenameAndShowingAHiddenModel() {
+    Arm a;
+    a.SelectModel(kForearm);
+    // Alt+Z opens the label editor on the selected model; the typed name is taken.
+    Key(QStringLiteral("alt+z"));
+    QVERIFY(a.tree()->RenameArmed());
+    Key(QStringLiteral("ctrl+a"));
+    Type(QStringLiteral("elbow"));
+    Key(QStringLiteral("Return"));
+    Settle();
+    QCOMPARE(a.scene->models[kForearm].name, std::string("elbow"));
+    QCOMPARE(a.tree()->ItemOf(kForearm)->text(0), QStringLiteral("elbow"));
+    // Alt+M hides it, and Alt+M again shows it, without the mouse.
+    QVERIFY(a.tree()->hasFocus());
+    Key(QStringLiteral("alt+m"));
+    QCOMPARE(a.scene->models[kForearm].visible, 0);
+    Key(QStringLiteral("alt+m"));
+    QCOMPARE(a.scene->models[kForearm].visible, 1);
+}
+
+int main(int argc, char** argv) { return RunWithPrivateSettings<InputWindowTest>(argc, argv, true); }
+#include "test_input_window.moc"
