@@ -302,6 +302,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The panes go first below; nothing may look at them on the way.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (stateTimer_) stateTimer_->stop();
+    disconnect(controlPane_, nullptr, this, nullptr);
     doc_.RemoveView(this);
     host_.SetParentWindow(nullptr);
     // The panes unregister from the document as they go; delete them while it is still there.

@@ -124,7 +124,9 @@ void MainWindowTest::startsWithMenusOfTheLanguage() {
     QCOMPARE(s.frame().LanguageLibraryLoaded(), language == "English");
     QCOMPARE(QString::fromUtf8(s.frame().ActiveResources().language), language);
     CompareMenus(s.frame().CurrentMenus(), *FindMenu(s.frame().ActiveResources(), 128));
-    QCOMPARE(s.frame().windowTitle(), QStringLiteral("Tarvio Darudu 2.8 - Untitled"));
+    // A new document is named in the interface language.
+    QCOMPARE(s.frame().windowTitle(), language == "English" ? QStringLiteral("Tarvio Darudu 2.8 - Untitled")
+                                                            : QStringLiteral("Tarvio Darudu 2.8 - 無題"));
     // The pane starts with the resource text; the first paint of the 3D view already measures.
     const QString rate = s.frame().FrameRatePane()->text();
     QVERIFY2(QRegularExpression("^FPS [0-9]+\\.[0-9]{6}$").match(rate).hasMatch(), qPrintable(rate));
