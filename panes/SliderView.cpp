@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -87,6 +88,8 @@ CSliderView::CSliderView(CMotionDoc& doc, QWidget* parent) : QWidget(parent), CT
                 cb->setEditable(true);
                 cb->setInsertPolicy(QComboBox::NoInsert);
                 cb->addItems(text.split(QLatin1Char('\n')));
+                // The box takes the keys and the focus, its line edit only some of them.
+                cb->installEventFilter(this);
                 cb->lineEdit()->installEventFilter(this);
                 connect(cb, &QComboBox::activated, this, &CSliderView::OnRateChosen);
                 w = cb;
@@ -327,6 +330,10 @@ bool CSliderView::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void CSliderView::CommitBox(int id) {
+    // A question asked by a commit takes the focus from the box; that is no second commit.
+    if (committing_) return;
+    committing_ = true;
+    const auto done = qScopeGuard([this] { committing_ = false; });
     if (id == kValueBoxes[0] || id == kValueBoxes[1] || id == kValueBoxes[2]) OnValueBoxLeft();
     else if (id == kCurrentFrameBox) OnCurrentFrameLeft();
     else if (id == kLastFrameBox) OnLastFrameLeft();

@@ -98,4 +98,5 @@ private:
     // Set while the pane moves the thumb itself, so that only the user's moves count as
     // choosing a frame.
     bool settingThumb_ = false;
+    bool committing_ = false;
 };

@@ -63,7 +63,13 @@ inline void KeyUp(const QString& key) {
     Xdo({QStringLiteral("keyup"), key});
     Settle(30);
 }
-inline void Type(const QString& text) {
+inline void Type(QString text) {
+    // xdotool would read a leading "-" as an option of its own.
+    if (text.startsWith(QLatin1Char('-'))) {
+        Xdo({QStringLiteral("key"), QStringLiteral("minus")});
+        text.remove(0, 1);
+    }
+    if (text.isEmpty()) return;
     Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
     Settle();
 }

@@ -44,7 +44,8 @@ struct Arm : AppSession {
     // Clicks into box `id`, replaces its text by typing and leaves it with `leaveKey`.
     void TypeInto(int id, const QString& text, const QString& leaveKey = QStringLiteral("Tab")) {
         QWidget* w = pane()->Control(id);
-        Click(w, QPoint(w->width() / 2, w->height() / 2));
+        Click(w, QPoint(w->width() / 3, w->height() / 2));
+        if (text.isEmpty()) return;  // only the focus
         Key(QStringLiteral("ctrl+a"));
         Type(text);
         if (!leaveKey.isEmpty()) Key(leaveKey);
@@ -71,6 +72,11 @@ private slots:
     void renameClashKeepsTheProgram_data();
     void renameClashKeepsTheProgram();
     void keyboardRenameAndShowingAHiddenModel();
+    void boxesTakeNumbersOnly_data();
+    void boxesTakeNumbersOnly();
+    void lastFrameBoxKeepsWork();
+    void undoFromATypedBox();
+    void boxesShowTheSceneAfterNew();
 };
 
 void InputWindowTest::treeDragEndings_data() {
@@ -223,6 +229,175 @@ void InputWindowTest::keyboardRenameAndShowingAHiddenModel() {
     QCOMPARE(a.scene->models[kForearm].visible, 0);
     Key(QStringLiteral("alt+m"));
     QCOMPARE(a.scene->models[kForearm].visible, 1);
+}
+
+namespace {
+// What box `id` stands for in the scene: the selected model's value, the frames or the rate.
+double SceneValue(Arm& a, int id) {
+    CQuorvane& s = *a.scene;
+    switch (id) {
+        case 1003: case 1004: case 1005: {
+            const CVector p = s.CurrentPosition();
+            return id == 1003 ? p.x : id == 1004 ? p.y : p.z;
+        }
+        case 1006: return s.currentFrame;
+        case 1008: return s.lastFrame;
+        case 1012: return s.framesPerSecond;
+        default: return qQNaN();
+    }
+}
+}  // namespace
+
+void InputWindowTest::boxesTakeNumbersOnly_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("message");  // empty: taken
+    QTest::addColumn<double>("value");      // what the scene holds after
+    const QString number = QStringLiteral("Please enter a number."), integer = QStringLiteral("Please enter an integer.");
+    QTest::newRow("Z: a number, Return") << 1005 << "60" << "Return" << "" << 60.0;
+    QTest::newRow("Z: a number, Tab") << 1005 << "-2.5" << "Tab" << "" << -2.5;
+    QTest::newRow("Z: trailing letters") << 1005 << "1e2xyz" << "Return" << number << 0.0;
+    QTest::newRow("X: letters") << 1003 << "abc" << "Tab" << number << 0.0;
+    QTest::newRow("rate: letters") << 1012 << "abc" << "Return" << number << 30.0;
+    QTest::newRow("rate: zero") << 1012 << "0" << "Return" << number << 30.0;
+    QTest::newRow("rate: a number") << 1012 << "12.5" << "Return" << "" << 12.5;
+    QTest::newRow("current frame: a number") << 1006 << "25" << "Return" << "" << 25.0;
+    QTest::newRow("current frame: trailing letters") << 1006 << "25abc" << "Tab" << integer << 0.0;
+    QTest::newRow("last frame: letters") << 1008 << "abc" << "Tab" << integer << 60.0;
+}
+
+void InputWindowTest::boxesTakeNumbersOnly() {
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(QString, message);
+    QFETCH(double, value);
+    Arm a;
+    a.SelectModel(kForearm);
+    const QString shown = a.pane()->ControlText(box);
+    BoxKeys keys({QStringLiteral("Return")});
+    a.TypeInto(box, typed, leave);
+    if (message.isEmpty()) {
+        Settle(200);
+        QVERIFY(keys.texts.isEmpty());
+    } else {
+        // The real prompt, closed with Return; the box shows what it showed before and has the
+        // focus again.
+        QVERIFY(WaitForBoxes(keys, 1));
+        QCOMPARE(keys.texts, QStringList{message});
+        Settle(100);
+        QCOMPARE(a.pane()->ControlText(box), shown);
+        QWidget* w = a.pane()->Control(box);
+        QVERIFY(w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()));
+    }
+    QCOMPARE(SceneValue(a, box), value);
+    QVERIFY(a.frame().isVisible());
+}
+
+void InputWindowTest::lastFrameBoxKeepsWork() {
+    Arm a;
+    CQuorvane& s = *a.scene;
+    a.SelectModel(kForearm);
+    // A key at frame 40, then back to frame 10 with an undo step there.
+    a.TypeInto(1006, QStringLiteral("40"), QStringLiteral("Return"));
+    QCOMPARE(s.currentFrame, 40);
+    Key(QStringLiteral("ctrl+p"));
+    QCOMPARE(s.models[kForearm].tracks[s.currentAnimation][40].key, 1);
+    a.TypeInto(1006, QStringLiteral("10"), QStringLiteral("Return"));
+    a.TypeInto(1005, QStringLiteral("45"), QStringLiteral("Return"));
+    a.doc().SetModifiedFlag(false);
+    QVERIFY(a.doc().QueryCommand(kCmdUndo).enabled);
+
+    // Tabbing through the boxes unchanged does nothing: frame, history and modified flag stay.
+    a.TypeInto(1006, QStringLiteral("10"), QStringLiteral("Tab"));
+    QVERIFY(a.Box(1008)->hasFocus());
+    Key(QStringLiteral("Tab"));
+    Settle(100);
+    QCOMPARE(s.currentFrame, 10);
+    QCOMPARE(s.lastFrame, 60);
+    QVERIFY(a.doc().QueryCommand(kCmdUndo).enabled);
+    QVERIFY(!a.doc().IsModified());
+
+    // Shortening past the key asks first; Escape (Cancel) keeps everything.
+    BoxKeys keys({QStringLiteral("Escape"), QStringLiteral("Return")});
+    a.TypeInto(1008, QStringLiteral("30"), QStringLiteral("Return"));
+    QVERIFY(WaitForBoxes(keys, 1));
+    QVERIFY(keys.texts.first().contains(QStringLiteral("key frames")));
+    QCOMPARE(s.lastFrame, 60);
+    QCOMPARE(a.pane()->ControlText(1008), QStringLiteral("60"));
+    QCOMPARE(s.models[kForearm].tracks[s.currentAnimation][40].key, 1);
+    QCOMPARE(s.currentFrame, 10);
+    QVERIFY(!a.doc().IsModified());
+    // Yes (Return, the default button) shortens.
+    a.TypeInto(1008, QStringLiteral("30"), QStringLiteral("Return"));
+    QVERIFY(WaitForBoxes(keys, 2));
+    QCOMPARE(s.lastFrame, 30);
+    QCOMPARE(int(s.models[kForearm].tracks[s.currentAnimation].size()), 31);
+    QVERIFY(a.doc().IsModified());
+    // Longer again cuts nothing, so nothing is asked.
+    a.TypeInto(1008, QStringLiteral("50"), QStringLiteral("Return"));
+    Settle(200);
+    QCOMPARE(keys.texts.size(), 2);
+    QCOMPARE(s.lastFrame, 50);
+}
+
+void InputWindowTest::undoFromATypedBox() {
+    Arm a;
+    CQuorvane& s = *a.scene;
+    a.SelectModel(kForearm);
+    QList<QAction*> undo = a.frame().ActionsFor(kCmdUndo);
+    QVERIFY(!undo.isEmpty());
+    for (QAction* u : undo) QVERIFY(!u->isEnabled());
+    a.TypeInto(1005, QStringLiteral("60"), QStringLiteral("Return"));
+    QCOMPARE(s.CurrentPosition().z, 60.0f);
+    QVERIFY(a.Box(1005)->hasFocus());
+    // The buttons follow the typed value at once, without a menu being opened.
+    Settle(50);
+    for (QAction* u : undo) QVERIFY(u->isEnabled());
+    // Ctrl+Z in the box is the document's Undo, and the box shows the value it brings back.
+    Key(QStringLiteral("ctrl+z"));
+    QCOMPARE(s.CurrentPosition().z, 0.0f);
+    QCOMPARE(a.pane()->ControlText(1005), QStringLiteral("0.000000"));
+    Key(QStringLiteral("ctrl+y"));
+    QCOMPARE(s.CurrentPosition().z, 60.0f);
+    QCOMPARE(a.pane()->ControlText(1005), QStringLiteral("60.000000"));
+    // Typed and not yet left: Ctrl+Z commits the box first, then undoes that step.
+    Key(QStringLiteral("ctrl+a"));
+    Type(QStringLiteral("15"));
+    Key(QStringLiteral("ctrl+z"));
+    QCOMPARE(s.CurrentPosition().z, 60.0f);
+    // Leaving a box after an undo writes nothing back.
+    Key(QStringLiteral("ctrl+z"));
+    QCOMPARE(s.CurrentPosition().z, 0.0f);
+    a.TypeInto(1003, QString(), QString());
+    Key(QStringLiteral("Tab"));
+    QCOMPARE(s.CurrentPosition().z, 0.0f);
+}
+
+void InputWindowTest::boxesShowTheSceneAfterNew() {
+    Arm a;
+    CQuorvane& s = *a.scene;
+    a.SelectModel(kForearm);
+    a.TypeInto(1005, QStringLiteral("60"), QStringLiteral("Return"));
+    a.TypeInto(1006, QStringLiteral("20"), QStringLiteral("Return"));
+    // File > New with Ctrl+N; the save question answered No with its key.
+    BoxKeys keys({QStringLiteral("alt+n")});
+    Key(QStringLiteral("ctrl+n"));
+    QVERIFY(WaitForBoxes(keys, 1));
+    Settle(100);
+    QVERIFY(s.models.empty());
+    const CVector camera = s.CurrentPosition();
+    QCOMPARE(a.pane()->ControlText(1003), QString::asprintf("%f", camera.x));
+    QCOMPARE(a.pane()->ControlText(1005), QString::asprintf("%f", camera.z));
+    QCOMPARE(a.pane()->ControlText(1006), QStringLiteral("0"));
+    // Passing through the boxes leaves the camera alone.
+    a.TypeInto(1003, QString(), QString());
+    Key(QStringLiteral("Tab"));
+    Key(QStringLiteral("Tab"));
+    Key(QStringLiteral("Tab"));
+    QVERIFY(s.CurrentPosition() == camera);
+    QVERIFY(!a.doc().IsModified());
 }
 
 int main(int argc, char** argv) { return RunWithPrivateSettings<InputWindowTest>(argc, argv, true); }
