@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <functional>
 #include <QCursor>
 #include <QMessageBox>
 #include <QPointer>
@@ -108,6 +110,29 @@ private:
     int used_ = 0;
     QTimer timer_;
     QPointer<QMessageBox> last_;
+};
+
+// Works the next modal dialog of any kind (a file chooser, say) with real input: once it is
+// shown and active, `act` runs inside its event loop and types into it.
+class OnNextDialog : public QObject {
+public:
+    explicit OnNextDialog(std::function<void(QDialog*)> act) : act_(std::move(act)) {
+        timer_.setInterval(50);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || !d->isActiveWindow()) return;
+            timer_.stop();
+            Settle(200);
+            act_(d);
+            done = true;
+        });
+        timer_.start();
+    }
+    bool done = false;
+
+private:
+    std::function<void(QDialog*)> act_;
+    QTimer timer_;
 };
 
 // Waits until a message box counted by `keys` has come and gone.
