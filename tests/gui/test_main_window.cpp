@@ -1,6 +1,9 @@
 // The desktop program's window under a virtual X server: languages, commands and their
 // update states, dropped files, the 3D view's height rule, settings and registration.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -83,6 +86,8 @@ private slots:
     void viewRowHeightFollowsToolbars();
     void viewRowLeavesTheControlsVisible();
     void windowLayout();
+    void controlPaneFitsEveryWindowSize_data();
+    void controlPaneFitsEveryWindowSize();
     void controlToolbarToggle();
     void cameraPresets();
     void viewFeedsStatusBarAndBoxes();
@@ -293,6 +298,52 @@ void MainWindowTest::viewRowLeavesTheControlsVisible() {
             QCOMPARE(f.ViewPane()->height(), f.ClientHeight() - 150);
         QVERIFY(f.ControlPane()->NeededHeight() >= f.ControlPane()->Slider()->geometry().bottom());
     }
+}
+
+void MainWindowTest::controlPaneFitsEveryWindowSize_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    for (const char* language : {"Japanese", "English"})
+        for (QSize size : {QSize(1024, 700), QSize(1280, 800), QSize(1280, 1000)})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(language).arg(size.width()).arg(size.height())))
+                << QString::fromLatin1(language) << size;
+}
+
+// No control of the pane overlaps another or is cut, every text shows whole, and the slider
+// with its key marks lies fully inside the part of the pane that is on screen.
+void MainWindowTest::controlPaneFitsEveryWindowSize() {
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    Session s(language, {QStringLiteral("Darudu"), kCube});
+    CMainFrame& f = s.frame();
+    f.showNormal();
+    f.resize(size);
+    QTest::qWait(100);
+    f.RecalcLayout();
+    QApplication::processEvents();
+    CSliderView* pane = f.ControlPane();
+    const QRect visible = pane->visibleRegion().boundingRect();
+    const QList<int> ids = {1020, 1003, 1021, 1004, 1022, 1005, 1044, 1006, 1045, 1008, 1046, 1012, 1001};
+    for (int i = 0; i < ids.size(); ++i) {
+        QWidget* w = pane->Control(ids[i]);
+        QVERIFY(w && w->isVisible());
+        const QRect r = w->geometry();
+        QVERIFY2(visible.contains(r), qPrintable(QStringLiteral("%1 is cut off").arg(ids[i])));
+        for (int k = i + 1; k < ids.size(); ++k)
+            QVERIFY2(!r.intersects(pane->Control(ids[k])->geometry()),
+                     qPrintable(QStringLiteral("%1 overlaps %2").arg(ids[i]).arg(ids[k])));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QVERIFY2(r.width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+        if (auto* check = qobject_cast<QCheckBox*>(w)) QVERIFY(r.width() >= check->sizeHint().width());
+    }
+    // Every rate and every "%f" value fits its box whole.
+    auto* rate = qobject_cast<QComboBox*>(pane->Control(1012));
+    QVERIFY(rate->lineEdit()->width() >= rate->fontMetrics().horizontalAdvance(QStringLiteral("1000.000000")));
+    auto* z = qobject_cast<QLineEdit*>(pane->Control(1005));
+    QVERIFY(z->width() >= z->fontMetrics().horizontalAdvance(QStringLiteral("-1000.000000")) + 4);
+    // The slider: as tall as it asks to be, so that the marks above the groove show.
+    QVERIFY(pane->Slider()->height() >= pane->Slider()->minimumHeight());
+    QVERIFY(pane->Slider()->width() > pane->width() / 2);
 }
 
 void MainWindowTest::windowLayout() {
