@@ -38,6 +38,7 @@
 #include "panes/MotionPanes.h"
 #include "panes/SliderView.h"
 #include "scene/Scene.h"
+#include "scene/Text.h"
 #include "viewport/MotionView.h"
 
 namespace {
@@ -282,6 +283,26 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
     });
     stateTimer_->start();
     qApp->installEventFilter(this);
+
+    // Textures an import misses are gathered and named in one message once the import is over
+    // (and the window is up), not one box each while it runs.
+    host_.onTextureMissing = [this] {
+        if (texturesPending_) return;
+        texturesPending_ = true;
+        QTimer::singleShot(0, this, [this] { ReportMissingTextures(); });
+    };
+}
+
+void CMainFrame::ReportMissingTextures() {
+    texturesPending_ = false;
+    QStringList names;
+    for (const std::string& name : doc_.Scene().reportedMissingTextures) {
+        const QString n = QString::fromUtf8(ToUtf8(name).c_str());
+        if (!texturesReported_.contains(n)) names << n;
+    }
+    if (names.isEmpty()) return;
+    for (const QString& n : names) texturesReported_.insert(n);
+    host_.ShowMessage(kMsgFixedText, ResourceText(*active_, kMsgTexturesMissing).arg(names.join(QLatin1Char('\n'))).toStdString());
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
@@ -302,6 +323,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 }
 
 CMainFrame::~CMainFrame() {
+    host_.onTextureMissing = nullptr;
     // The panes go first below; nothing may look at them on the way.
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
@@ -638,7 +660,9 @@ void CMainFrame::CameraPreset(int id) {
     viewPane_->update();
 }
 
-void CMainFrame::OnUpdate(CView*, int) {
+void CMainFrame::OnUpdate(CView*, int hint) {
+    // A fresh scene: its missing textures are news again.
+    if (hint == kHintNewDocument || hint == kHintOpened) texturesReported_.clear();
     UpdateTitle();
     UpdateCommandUI();
 }

@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QStringList>
 #include <QKeySequence>
+#include <QSet>
 #include <QTimer>
 
 #include "panes/ResourceSource.h"
@@ -181,4 +182,8 @@ private:
     // Refreshes the buttons' greyed and pressed states and the title while the program is idle,
     // for changes that send no update hint.
     QTimer* stateTimer_ = nullptr;
+    // The missing textures already named in a message, and whether a message is on its way.
+    QSet<QString> texturesReported_;
+    bool texturesPending_ = false;
+    void ReportMissingTextures();
 };

@@ -95,6 +95,7 @@ public:
         timer_.start();
     }
     QStringList texts;
+    QList<bool> overShownWindow;  // per box: whether the window it belongs to was on screen
 
 private:
     void Tick() {
@@ -102,6 +103,7 @@ private:
         if (!box || box == last_ || !box->isVisible() || !box->isActiveWindow()) return;
         last_ = box;
         texts << box->text();
+        overShownWindow << (box->parentWidget() && box->parentWidget()->window()->isVisible());
         const QString keys = keys_.value(std::min<int>(used_++, keys_.size() - 1));
         // The box's own event loop runs the key press once this slot returns.
         Xdo({QStringLiteral("key"), keys});

@@ -77,6 +77,8 @@ private slots:
     void lastFrameBoxKeepsWork();
     void undoFromATypedBox();
     void boxesShowTheSceneAfterNew();
+    void missingTexturesInOneMessage();
+    void unknownDroppedFileIsReported();
 };
 
 void InputWindowTest::treeDragEndings_data() {
@@ -397,6 +399,53 @@ void InputWindowTest::boxesShowTheSceneAfterNew() {
     Key(QStringLiteral("Tab"));
     Key(QStringLiteral("Tab"));
     QVERIFY(s.CurrentPosition() == camera);
+    QVERIFY(!a.doc().IsModified());
+}
+
+void InputWindowTest::missingTexturesInOneMessage() {
+    // The cube with two materials whose texture files are nowhere.
+    QTemporaryDir dir;
+    QFile cube(QStringLiteral(DARUDU_SOURCE_DIR "/examples/cube.mqo"));
+    QVERIFY(cube.open(QIODevice::ReadOnly));
+    QByteArray text = cube.readAll();
+    text.replace("power(5.00)\r\n", "power(5.00) tex(\"gone.png\")\r\n");
+    text.replace("power(5.00)\n", "power(5.00) tex(\"gone.png\")\n");
+    text.replace("\"blue\" col(0.000 0.000 1.000 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00) tex(\"gone.png\")",
+                 "\"blue\" col(0.000 0.000 1.000 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00) tex(\"lost.bmp\")");
+    QVERIFY(text.contains("lost.bmp") && text.contains("gone.png"));
+    const QString path = dir.filePath(QStringLiteral("textured.mqo"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+
+    BoxKeys keys({QStringLiteral("Return")});
+    AppSession s(QStringLiteral("English"), {QStringLiteral("Darudu"), path});
+    QVERIFY(WaitForBoxes(keys, 1));
+    Settle(300);
+    // One message for the import, naming both files, over the window already shown.
+    QCOMPARE(keys.texts.size(), 1);
+    QVERIFY2(keys.texts[0].contains(QStringLiteral("gone.png")) && keys.texts[0].contains(QStringLiteral("lost.bmp")),
+             qPrintable(keys.texts[0]));
+    QCOMPARE(keys.overShownWindow, QList<bool>{true});
+    QVERIFY(!s.scene->models.empty());
+}
+
+void InputWindowTest::unknownDroppedFileIsReported() {
+    Arm a;
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    QFile f(notes);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a model");
+    f.close();
+    const size_t models = a.scene->models.size();
+    a.doc().SetModifiedFlag(false);
+    BoxKeys keys({QStringLiteral("Return")});
+    a.frame().HandleDroppedFiles({notes});
+    QVERIFY(WaitForBoxes(keys, 1));
+    QVERIFY2(keys.texts[0].contains(notes), qPrintable(keys.texts[0]));
+    QCOMPARE(a.scene->models.size(), models);
     QVERIFY(!a.doc().IsModified());
 }
 
