@@ -79,6 +79,7 @@ private slots:
     void boxesShowTheSceneAfterNew();
     void missingTexturesInOneMessage();
     void unknownDroppedFileIsReported();
+    void failedExportNamesFileAndReason();
 };
 
 void InputWindowTest::treeDragEndings_data() {
@@ -447,6 +448,22 @@ void InputWindowTest::unknownDroppedFileIsReported() {
     QVERIFY2(keys.texts[0].contains(notes), qPrintable(keys.texts[0]));
     QCOMPARE(a.scene->models.size(), models);
     QVERIFY(!a.doc().IsModified());
+}
+
+void InputWindowTest::failedExportNamesFileAndReason() {
+    Arm a;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/arm.dae"));
+    // The options dialog is accepted with Return, the failure box closed with Return.
+    OnNextDialog options([](QDialog*) { Key(QStringLiteral("Return")); });
+    BoxKeys keys({QStringLiteral("Return")});
+    a.doc().SaveAs(4, path.toStdString());
+    QVERIFY(options.done);
+    QVERIFY(WaitForBoxes(keys, 1));
+    QVERIFY2(keys.texts[0].contains(path) && keys.texts[0].contains(QStringLiteral("Failed to export")) &&
+                 keys.texts[0].contains(QStringLiteral("No such file")),
+             qPrintable(keys.texts[0]));
+    QVERIFY(a.frame().isVisible());
 }
 
 int main(int argc, char** argv) { return RunWithPrivateSettings<InputWindowTest>(argc, argv, true); }
