@@ -49,7 +49,7 @@ constexpr int kCommandRole = Qt::UserRole + 1;
 // follow the chosen language.
 const char* const kEnglishMainCaptions[] = {"New", "Open", "Save", nullptr, "Undo", "Redo", nullptr, "Cam", "Modl",
                                             "Anim", nullptr, "Cntr", nullptr, "Move", "Rot", "Size", nullptr, "Shde"};
-const char* const kEnglishControlCaptions[] = {"Fist", "PreK", "Pre", "Stop", "Play", "Next", "NxtK", "Last", nullptr,
+const char* const kEnglishControlCaptions[] = {"First", "PreK", "Pre", "Stop", "Play", "Next", "NxtK", "Last", nullptr,
                                                "Key",  "Add",  "AddA", "Del", "DelA", nullptr, "Insr", "Del"};
 
 bool IsCheckable(int id) {
@@ -286,6 +286,7 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
 
     // Textures an import misses are gathered and named in one message once the import is over
     // (and the window is up), not one box each while it runs.
+    host_.documentPath = [this] { return doc_.GetPathName(); };
     host_.onTextureMissing = [this] {
         if (texturesPending_) return;
         texturesPending_ = true;
@@ -324,6 +325,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 
 CMainFrame::~CMainFrame() {
     host_.onTextureMissing = nullptr;
+    host_.documentPath = nullptr;
     // The panes go first below; nothing may look at them on the way.
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);

@@ -1,7 +1,10 @@
 #include "app/QtHost.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app/TemplateDialog.h"
@@ -112,12 +115,39 @@ std::optional<FileChoice> CQtHost::ChooseFile(const FileRequest& request) {
         if (const char* s = LookupString(active_(), request.filterId)) filter = s;
     const QStringList filters = ConvertFilter(filter);
     const QString suffix = QString::fromUtf8(request.defaultExtension.c_str());
-    CFileChooser dialog(parent_, Caption(), QString::fromUtf8(request.folder.c_str()), suffix);
+    // The document's choosers (those that would start in the program's folder) start where the
+    // user works: the current document's folder, else the folder of the last file chosen. A
+    // save proposes the document's name with the extension of the type chosen.
+    QString folder = QString::fromUtf8(request.folder.c_str());
+    QString proposed;
+    const bool documentChooser = request.folder == ProgramFolder();
+    if (documentChooser) {
+        const QFileInfo doc(QString::fromUtf8(documentPath ? documentPath().c_str() : ""));
+        if (!doc.filePath().isEmpty() && doc.absoluteDir().exists()) {
+            folder = doc.absolutePath();
+            proposed = doc.completeBaseName();
+        } else if (!lastFolder_.isEmpty() && QDir(lastFolder_).exists()) {
+            folder = lastFolder_;
+        }
+    }
+    CFileChooser dialog(parent_, Caption(), folder, suffix);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    if (request.save && !proposed.isEmpty()) {
+        auto propose = [&dialog, proposed, suffix](const QString& nameFilter) {
+            // The name in the box keeps what the user typed; only its extension follows the type.
+            const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const QString typed = edit ? QFileInfo(edit->text()).completeBaseName() : QString();
+            const QString ext = FilterExtension(nameFilter);
+            dialog.selectFile((typed.isEmpty() ? proposed : typed) + QLatin1Char('.') + (ext.isEmpty() ? suffix : ext));
+        };
+        propose(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, propose);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (documentChooser) lastFolder_ = QFileInfo(dialog.selectedFiles().first()).absolutePath();
     FileChoice choice;
     choice.path = dialog.selectedFiles().first().toStdString();
     choice.typeIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;

@@ -442,7 +442,6 @@ constexpr DaruduControl kAbout[] = {
     LABEL("Tarvio Darudu Version 2.8", 40, 10, 150, 8),
     LABEL("Copyright (C) The Tarvio Darudu developers", 40, 25, 180, 8),
     {DARUDU_CTRL_HYPERLINK, 1069, "https://www.metaseq.net/", 40, 42, 180, 8, 0},
-    {DARUDU_CTRL_HYPERLINK, 1070, "https://tarvio-darudu.example/", 40, 56, 180, 8, 0},
     DEFBUTTON(1, "OK", 178, 76, 50, 14),
 };
 

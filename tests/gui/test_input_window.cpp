@@ -3,7 +3,9 @@
 // key press. Each case is a fault a user met by hand.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,9 @@ private slots:
     void missingTexturesInOneMessage();
     void unknownDroppedFileIsReported();
     void failedExportNamesFileAndReason();
+    void fileChooserStartsAtTheDocument();
+    void aboutBoxAndHelpMenu_data();
+    void aboutBoxAndHelpMenu();
 };
 
 void InputWindowTest::treeDragEndings_data() {
@@ -464,6 +469,54 @@ void InputWindowTest::failedExportNamesFileAndReason() {
                  keys.texts[0].contains(QStringLiteral("No such file")),
              qPrintable(keys.texts[0]));
     QVERIFY(a.frame().isVisible());
+}
+
+void InputWindowTest::fileChooserStartsAtTheDocument() {
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("robot.mqo"));
+    QVERIFY(QFile::copy(kArm, model));
+    AppSession s(QStringLiteral("English"), {QStringLiteral("Darudu"), model});
+    s.frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
+    QString folder, name;
+    OnNextDialog look([&](QDialog* d) {
+        auto* fd = qobject_cast<QFileDialog*>(d);
+        if (fd) {
+            folder = fd->directory().absolutePath();
+            if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = edit->text();
+        }
+        Key(QStringLiteral("Escape"));
+    });
+    s.frame().OnCommand(kCmdFileSaveAs);
+    QVERIFY(look.done);
+    QCOMPARE(folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(name, QStringLiteral("robot.trm"));
+}
+
+void InputWindowTest::aboutBoxAndHelpMenu_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Japanese") << "Japanese";
+    QTest::newRow("English") << "English";
+}
+
+void InputWindowTest::aboutBoxAndHelpMenu() {
+    QFETCH(QString, language);
+    Arm a(language);
+    const QString version = a.frame().windowTitle().section(QLatin1Char(' '), 2, 2);
+    QCOMPARE(version, QStringLiteral("2.8"));
+    QStringList texts;
+    OnNextDialog look([&](QDialog* d) {
+        for (QLabel* l : d->findChildren<QLabel*>()) texts << l->text();
+        Key(QStringLiteral("Escape"));
+    });
+    QVERIFY(a.frame().OnCommand(kCmdAbout));
+    QVERIFY(look.done);
+    QVERIFY2(texts.join('|').contains(QStringLiteral("Version ") + version), qPrintable(texts.join('|')));
+    QVERIFY2(!texts.join('|').contains(QStringLiteral(".example")), qPrintable(texts.join('|')));
+    // Help > Contents is in the menu of either language.
+    bool inMenu = false;
+    for (QAction* action : a.frame().ActionsFor(kCmdHelp)) inMenu = inMenu || action->isEnabled();
+    QVERIFY(inMenu);
 }
 
 int main(int argc, char** argv) { return RunWithPrivateSettings<InputWindowTest>(argc, argv, true); }

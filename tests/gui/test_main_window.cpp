@@ -150,7 +150,7 @@ void MainWindowTest::switchesLanguageBackAndForth() {
     QCOMPARE(f.LibraryLoads(), 1);
     QCOMPARE(f.CurrentMenus().first()->title(), QStringLiteral("&File"));
     CompareMenus(f.CurrentMenus(), *FindMenu(f.ActiveResources(), 128));
-    QCOMPARE(Captions(f.ControlToolbar()).first(), QStringLiteral("Fist"));
+    QCOMPARE(Captions(f.ControlToolbar()).first(), QStringLiteral("First"));
     QCOMPARE(Captions(f.MainToolbar()).last(), QStringLiteral("Shde"));
     QCOMPARE(f.ControlPane()->ControlText(1044), QStringLiteral("CurrentFrame"));
     QCOMPARE(f.ControlPane()->ControlText(1046), QStringLiteral("FramesPerSecond"));
