@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include "app/AboutBox.h"
+#include "app/ToolIcons.h"
 #include "app/QtHost.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
@@ -60,25 +61,6 @@ bool IsCheckable(int id) {
             return true;
         default: return false;
     }
-}
-
-// A plain button image: a tile with the caption's first letter, coloured by toolbar.
-QIcon ButtonIcon(int id, int w, int h, const QString& caption, QColor tint) {
-    QPixmap pm(w, h);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(tint);
-    p.setPen(tint.darker(150));
-    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 3, 3);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(h - 4);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, caption.left(1));
-    Q_UNUSED(id);
-    return QIcon(pm);
 }
 
 Qt::Key VirtualKey(int vk) {
@@ -451,7 +433,6 @@ void CMainFrame::FillToolbar(QToolBar* bar, int id) {
     const DaruduToolbar* tb = LookupToolbar(*active_, id);
     bar->clear();
     if (!tb) return;
-    const QColor tint = id == 128 ? QColor(60, 110, 170) : QColor(70, 140, 90);
     for (int i = 0; i < tb->buttonCount; ++i) {
         const int cmd = tb->buttons[i];
         if (cmd == 0) {
@@ -459,7 +440,7 @@ void CMainFrame::FillToolbar(QToolBar* bar, int id) {
             continue;
         }
         const QString caption = QString::fromUtf8(tb->captions[i] ? tb->captions[i] : "");
-        QAction* a = bar->addAction(ButtonIcon(cmd, tb->buttonWidth, tb->buttonHeight, caption, tint), caption);
+        QAction* a = bar->addAction(ToolIcon(cmd, QSize(tb->buttonWidth, tb->buttonHeight)), caption);
         a->setData(cmd);
         a->setCheckable(IsCheckable(cmd));
         const QStringList prompt = CommandPrompt(*active_, cmd);
@@ -679,6 +660,7 @@ void CMainFrame::UpdateTitle() {
     // A modified document is marked with "*", as desktop programs do.
     const QString text = title + QStringLiteral(" - ") + DisplayTitle() + (doc_.IsModified() ? QStringLiteral(" *") : QString());
     if (windowTitle() != text) setWindowTitle(text);
+    if (hierarchyPane_) hierarchyPane_->RefreshRootTitle();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,6 +149,12 @@ QString CHierarchyView::RootTitle() const {
     return QString::fromUtf8(doc_.GetTitle().c_str());
 }
 
+void CHierarchyView::RefreshRootTitle() {
+    QTreeWidgetItem* root = ItemOf(kNoModel);
+    const QString title = RootTitle();
+    if (root && root->text(0) != title) root->setText(0, title);
+}
+
 int CHierarchyView::ImageOf(const QTreeWidgetItem* item) {
     if (!item) return -1;
     const QVariant v = item->data(0, kImageRole);
@@ -192,9 +198,7 @@ void CHierarchyView::OnUpdate(CView* sender, int hint) {
         case kHintReparented:
         case kHintCameraOrHistory: Rebuild(); break;
         case kHintSelection: Refresh(); break;
-        case kHintLanguage:
-            if (QTreeWidgetItem* root = ItemOf(kNoModel)) root->setText(0, RootTitle());
-            break;
+        case kHintLanguage: RefreshRootTitle(); break;
         default: break;
     }
 }

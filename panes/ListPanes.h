@@ -63,6 +63,8 @@ public:
     QTreeWidgetItem* DropTarget() const { return dropTarget_; }
     // The model of the current item (the one the keyboard stands on), kNoModel on the root.
     int CurrentModel() const { return ModelOf(currentItem()); }
+    // The root shows the document's current title (it changes when a file gives it a name).
+    void RefreshRootTitle();
     // Ends a drag without dropping: the cursor and the indicator go, nothing changes.
     void CancelDrag();
 

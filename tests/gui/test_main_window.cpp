@@ -95,6 +95,7 @@ private slots:
     void settingsUnderTheirNames();
     void registrationAndUnregister();
     void hyperlinkFailure();
+    void drawnButtonIcons();
 };
 
 void MainWindowTest::languageDecision_data() {
@@ -521,6 +522,45 @@ void MainWindowTest::registrationAndUnregister() {
     QVERIFY(!QFile::exists(DesktopEntryPath()));
     QCOMPARE(answer.texts, QStringList{"Unregistered"});
     QVERIFY(!QSettings(kSettingsOrganisation, kSettingsApplication).value("TarvioMotion/Language").toString().isEmpty());
+}
+
+// Every button shows a picture of its own (no two alike, none blank), drawn anew for a scale
+// factor of 2 rather than enlarged, the same in both languages; the tooltip keeps the command's
+// full name.
+void MainWindowTest::drawnButtonIcons() {
+    Session s("English");
+    CMainFrame& f = s.frame();
+    QHash<QByteArray, int> seen;
+    QHash<int, QByteArray> english;
+    for (QToolBar* bar : {f.MainToolbar(), f.ControlToolbar()}) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            const int id = a->data().toInt();
+            const QSize size = bar->iconSize();
+            const QImage one = a->icon().pixmap(size, 1.0).toImage();
+            const QImage two = a->icon().pixmap(size, 2.0).toImage();
+            QCOMPARE(two.size(), size * 2);
+            // Sharp at 2: not the small picture blown up.
+            QVERIFY2(two != one.scaled(size * 2), qPrintable(QString::number(id)));
+            int inked = 0;
+            for (int y = 0; y < one.height(); ++y)
+                for (int x = 0; x < one.width(); ++x) inked += qAlpha(one.pixel(x, y)) > 0;
+            QVERIFY2(inked > 10, qPrintable(QString::number(id)));
+            const QByteArray bytes(reinterpret_cast<const char*>(two.constBits()), two.sizeInBytes());
+            QVERIFY2(!seen.contains(bytes) || seen[bytes] == id,
+                     qPrintable(QStringLiteral("%1 looks like %2").arg(id).arg(seen.value(bytes))));
+            seen[bytes] = id;
+            english[id] = bytes;
+            QCOMPARE(a->toolTip(), ResourceText(f.ActiveResources(), id).section(QLatin1Char('\n'), 1, 1));
+        }
+    }
+    QVERIFY(f.OnCommand(kCmdLanguage));
+    for (QToolBar* bar : {f.MainToolbar(), f.ControlToolbar()})
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator()) {
+                const QImage two = a->icon().pixmap(bar->iconSize(), 2.0).toImage();
+                QCOMPARE(QByteArray(reinterpret_cast<const char*>(two.constBits()), two.sizeInBytes()), english.value(a->data().toInt()));
+            }
 }
 
 void MainWindowTest::hyperlinkFailure() {

@@ -260,10 +260,8 @@ TEST(ResourceSets, HoldEveryTableWithUniqueSortedIds) {
 // The program asks for resources by number only, so the two sets must agree on them.
 TEST(ResourceSets, DefineTheSameCommands) {
     for (int menu : {135, 138, 176, 180}) EXPECT_EQ(MenuCommands(Japanese(), menu), MenuCommands(English(), menu)) << menu;
-    // The English menu bar is the built-in one without the help contents.
-    std::vector<int> builtin = MenuCommands(Japanese(), 128);
-    std::erase(builtin, 57669);
-    EXPECT_EQ(MenuCommands(English(), 128), builtin);
+    // The English menu bar has the same commands, the help contents included.
+    EXPECT_EQ(MenuCommands(English(), 128), MenuCommands(Japanese(), 128));
     for (int bar : {128, 132}) EXPECT_EQ(ToolbarCommands(Japanese(), bar), ToolbarCommands(English(), bar)) << bar;
 
     std::vector<int> dialogs[2];
