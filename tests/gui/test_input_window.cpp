@@ -79,6 +79,8 @@ private slots:
     void lastFrameBoxKeepsWork();
     void undoFromATypedBox();
     void boxesShowTheSceneAfterNew();
+    void boxesShowTheSceneAfterLanguageSwitchAndOpen();
+    void clickInTheViewCommitsTheBoxFirst();
     void missingTexturesInOneMessage();
     void unknownDroppedFileIsReported();
     void failedExportNamesFileAndReason();
@@ -406,6 +408,52 @@ void InputWindowTest::boxesShowTheSceneAfterNew() {
     Key(QStringLiteral("Tab"));
     QVERIFY(s.CurrentPosition() == camera);
     QVERIFY(!a.doc().IsModified());
+}
+
+void InputWindowTest::boxesShowTheSceneAfterLanguageSwitchAndOpen() {
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("posed.trm"));
+    Arm a(QStringLiteral("Japanese"));
+    CQuorvane& s = *a.scene;
+    a.SelectModel(kForearm);
+    a.TypeInto(1005, QStringLiteral("60"), QStringLiteral("Return"));
+    QVERIFY(a.doc().SaveProject(project.toStdString()));
+    // Typed but not left, then the language switched from the keyboard: the box commits and
+    // every box shows the scene in the new language's pane.
+    a.TypeInto(1003, QStringLiteral("7"), QString());
+    Key(QStringLiteral("alt+l"));
+    QTRY_COMPARE(QString::fromStdString(s.interfaceLanguage), QStringLiteral("English"));
+    QCOMPARE(s.CurrentPosition().x, 7.0f);
+    for (int i = 0; i < 3; ++i) {
+        const CVector p = s.CurrentPosition();
+        const float v[3] = {p.x, p.y, p.z};
+        QCOMPARE(a.pane()->ControlText(1003 + i), QString::asprintf("%f", v[i]));
+    }
+    // An opened project: the boxes show it, and passing through them writes nothing back.
+    a.doc().SetModifiedFlag(false);
+    QVERIFY(a.doc().OnOpenDocument(project.toStdString()));
+    Settle(100);
+    QCOMPARE(a.pane()->ControlText(1006), QString::number(s.currentFrame));
+    QCOMPARE(a.pane()->ControlText(1008), QString::number(s.lastFrame));
+    const CVector camera = s.CurrentPosition();
+    QCOMPARE(a.pane()->ControlText(1005), QString::asprintf("%f", camera.z));
+    a.TypeInto(1003, QString(), QString());
+    for (int i = 0; i < 5; ++i) Key(QStringLiteral("Tab"));
+    QVERIFY(s.CurrentPosition() == camera);
+    QVERIFY(!a.doc().IsModified());
+}
+
+void InputWindowTest::clickInTheViewCommitsTheBoxFirst() {
+    Arm a;
+    CQuorvane& s = *a.scene;
+    a.SelectModel(kForearm);
+    a.TypeInto(1005, QStringLiteral("33"), QString());
+    QCOMPARE(s.CurrentPosition().z, 0.0f);
+    QWidget* view = a.frame().ViewPane();
+    Click(view, QPoint(20, 20));
+    // The view has the keyboard now, and the typed value is in the scene.
+    QVERIFY(view->hasFocus());
+    QCOMPARE(s.CurrentPosition().z, 33.0f);
 }
 
 void InputWindowTest::missingTexturesInOneMessage() {
