@@ -136,13 +136,17 @@ std::optional<FileChoice> CQtHost::ChooseFile(const FileRequest& request) {
     dialog.setNameFilters(filters);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
     if (request.save && !proposed.isEmpty()) {
-        auto propose = [&dialog, proposed, suffix](const QString& nameFilter) {
-            // The name in the box keeps what the user typed; only its extension follows the type.
-            const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // The name in the box keeps what the user typed; only its extension follows the type.
+        // Only the box's text is set (a selection would make the chooser look the name up in
+        // a folder still being read), and an empty box stays empty.
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto propose = [edit, suffix](const QString& nameFilter) {
             const QString typed = edit ? QFileInfo(edit->text()).completeBaseName() : QString();
+            if (typed.isEmpty()) return;
             const QString ext = FilterExtension(nameFilter);
-            dialog.selectFile((typed.isEmpty() ? proposed : typed) + QLatin1Char('.') + (ext.isEmpty() ? suffix : ext));
+            edit->setText(typed + QLatin1Char('.') + (ext.isEmpty() ? suffix : ext));
         };
+        if (edit) edit->setText(proposed);
         propose(dialog.selectedNameFilter());
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, propose);
     }
