@@ -268,7 +268,6 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
 
     // Textures an import misses are gathered and named in one message once the import is over
     // (and the window is up), not one box each while it runs.
-    host_.documentPath = [this] { return doc_.GetPathName(); };
     host_.onTextureMissing = [this] {
         if (texturesPending_) return;
         texturesPending_ = true;
@@ -307,7 +306,6 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 
 CMainFrame::~CMainFrame() {
     host_.onTextureMissing = nullptr;
-    host_.documentPath = nullptr;
     // The panes go first below; nothing may look at them on the way.
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);

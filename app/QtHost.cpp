@@ -1,10 +1,7 @@
 #include "app/QtHost.h"
 
 #include <QColorDialog>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app/TemplateDialog.h"
@@ -115,43 +112,12 @@ std::optional<FileChoice> CQtHost::ChooseFile(const FileRequest& request) {
         if (const char* s = LookupString(active_(), request.filterId)) filter = s;
     const QStringList filters = ConvertFilter(filter);
     const QString suffix = QString::fromUtf8(request.defaultExtension.c_str());
-    // The document's choosers (those that would start in the program's folder) start where the
-    // user works: the current document's folder, else the folder of the last file chosen. A
-    // save proposes the document's name with the extension of the type chosen.
-    QString folder = QString::fromUtf8(request.folder.c_str());
-    QString proposed;
-    const bool documentChooser = request.folder == ProgramFolder();
-    if (documentChooser) {
-        const QFileInfo doc(QString::fromUtf8(documentPath ? documentPath().c_str() : ""));
-        if (!doc.filePath().isEmpty() && doc.absoluteDir().exists()) {
-            folder = doc.absolutePath();
-            proposed = doc.completeBaseName();
-        } else if (!lastFolder_.isEmpty() && QDir(lastFolder_).exists()) {
-            folder = lastFolder_;
-        }
-    }
-    CFileChooser dialog(parent_, Caption(), folder, suffix);
+    CFileChooser dialog(parent_, Caption(), QString::fromUtf8(request.folder.c_str()), suffix);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
-    if (request.save && !proposed.isEmpty()) {
-        // The name in the box keeps what the user typed; only its extension follows the type.
-        // Only the box's text is set (a selection would make the chooser look the name up in
-        // a folder still being read), and an empty box stays empty.
-        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto propose = [edit, suffix](const QString& nameFilter) {
-            const QString typed = edit ? QFileInfo(edit->text()).completeBaseName() : QString();
-            if (typed.isEmpty()) return;
-            const QString ext = FilterExtension(nameFilter);
-            edit->setText(typed + QLatin1Char('.') + (ext.isEmpty() ? suffix : ext));
-        };
-        if (edit) edit->setText(proposed);
-        propose(dialog.selectedNameFilter());
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, propose);
-    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    if (documentChooser) lastFolder_ = QFileInfo(dialog.selectedFiles().first()).absolutePath();
     FileChoice choice;
     choice.path = dialog.selectedFiles().first().toStdString();
     choice.typeIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;

@@ -27,9 +27,7 @@ public:
     // When set, takes a missing-texture report instead of a message box of its own, so that
     // one import that misses several files says so once, naming them all.
     std::function<void()> onTextureMissing;
-    // The current document's path (empty when it has none): the document's file choosers
-    // start in its folder and propose its name.
-    std::function<std::string()> documentPath;
+
 
     QString Text(int stringId, const std::string& fallback) const;
 
@@ -50,5 +48,4 @@ private:
     QString Caption() const;
     std::function<const DaruduResourceSet&()> active_;
     QWidget* parent_ = nullptr;
-    QString lastFolder_;  // where the last file was chosen
 };

@@ -31,7 +31,7 @@ inline QPoint Global(QWidget* w, QPoint local) { return w->mapToGlobal(local); }
 inline void MoveTo(QWidget* w, QPoint local) {
     const QPoint g = Global(w, local);
     Xdo({QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())});
-    QTest::qWaitFor([&] { return QCursor::pos() == g; }, 1000);
+    (void)QTest::qWaitFor([&] { return QCursor::pos() == g; }, 1000);
     Settle(40);
 }
 

@@ -84,7 +84,6 @@ private slots:
     void missingTexturesInOneMessage();
     void unknownDroppedFileIsReported();
     void failedExportNamesFileAndReason();
-    void fileChooserStartsAtTheDocument();
     void aboutBoxAndHelpMenu_data();
     void aboutBoxAndHelpMenu();
 };
@@ -517,28 +516,6 @@ void InputWindowTest::failedExportNamesFileAndReason() {
                  keys.texts[0].contains(QStringLiteral("No such file")),
              qPrintable(keys.texts[0]));
     QVERIFY(a.frame().isVisible());
-}
-
-void InputWindowTest::fileChooserStartsAtTheDocument() {
-    QTemporaryDir dir;
-    const QString model = dir.filePath(QStringLiteral("robot.mqo"));
-    QVERIFY(QFile::copy(kArm, model));
-    AppSession s(QStringLiteral("English"), {QStringLiteral("Darudu"), model});
-    s.frame().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
-    QString folder, name;
-    OnNextDialog look([&](QDialog* d) {
-        auto* fd = qobject_cast<QFileDialog*>(d);
-        if (fd) {
-            folder = fd->directory().absolutePath();
-            if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = edit->text();
-        }
-        Key(QStringLiteral("Escape"));
-    });
-    s.frame().OnCommand(kCmdFileSaveAs);
-    QVERIFY(look.done);
-    QCOMPARE(folder, QDir(dir.path()).absolutePath());
-    QCOMPARE(name, QStringLiteral("robot.trm"));
 }
 
 void InputWindowTest::aboutBoxAndHelpMenu_data() {
