@@ -357,6 +357,8 @@ void InputWindowTest::undoFromATypedBox() {
     a.SelectModel(kForearm);
     QList<QAction*> undo = a.frame().ActionsFor(kCmdUndo);
     QVERIFY(!undo.isEmpty());
+    s.ClearHistory(false);
+    a.frame().UpdateCommandUI();
     for (QAction* u : undo) QVERIFY(!u->isEnabled());
     a.TypeInto(1005, QStringLiteral("60"), QStringLiteral("Return"));
     QCOMPARE(s.CurrentPosition().z, 60.0f);
