@@ -1,12 +1,16 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QTreeWidgetItem>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -26,6 +30,7 @@
 #include <QUrl>
 
 #include "app/AboutBox.h"
+#include "app/ToolIcons.h"
 #include "app/QtHost.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
@@ -36,6 +41,7 @@
 #include "panes/MotionPanes.h"
 #include "panes/SliderView.h"
 #include "scene/Scene.h"
+#include "scene/Text.h"
 #include "viewport/MotionView.h"
 
 namespace {
@@ -46,7 +52,7 @@ constexpr int kCommandRole = Qt::UserRole + 1;
 // follow the chosen language.
 const char* const kEnglishMainCaptions[] = {"New", "Open", "Save", nullptr, "Undo", "Redo", nullptr, "Cam", "Modl",
                                             "Anim", nullptr, "Cntr", nullptr, "Move", "Rot", "Size", nullptr, "Shde"};
-const char* const kEnglishControlCaptions[] = {"Fist", "PreK", "Pre", "Stop", "Play", "Next", "NxtK", "Last", nullptr,
+const char* const kEnglishControlCaptions[] = {"First", "PreK", "Pre", "Stop", "Play", "Next", "NxtK", "Last", nullptr,
                                                "Key",  "Add",  "AddA", "Del", "DelA", nullptr, "Insr", "Del"};
 
 bool IsCheckable(int id) {
@@ -57,25 +63,6 @@ bool IsCheckable(int id) {
             return true;
         default: return false;
     }
-}
-
-// A plain button image: a tile with the caption's first letter, coloured by toolbar.
-QIcon ButtonIcon(int id, int w, int h, const QString& caption, QColor tint) {
-    QPixmap pm(w, h);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(tint);
-    p.setPen(tint.darker(150));
-    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 3, 3);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(h - 4);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, caption.left(1));
-    Q_UNUSED(id);
-    return QIcon(pm);
 }
 
 Qt::Key VirtualKey(int vk) {
@@ -264,9 +251,68 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
     doc_.AddView(this);
     UpdateTitle();
     UpdateCommandUI();
+
+    // Typed values, clicks in the view and focus changes send no hint, yet they change what
+    // Undo, Redo and the model commands may do: the buttons follow at once.
+    connect(controlPane_, &CSliderView::viewChanged, this, [this] {
+        UpdateTitle();
+        UpdateCommandUI();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandUI(); });
+    stateTimer_ = new QTimer(this);
+    stateTimer_->setInterval(200);
+    connect(stateTimer_, &QTimer::timeout, this, [this] {
+        UpdateTitle();
+        UpdateCommandUI();
+    });
+    stateTimer_->start();
+    qApp->installEventFilter(this);
+
+    // Textures an import misses are gathered and named in one message once the import is over
+    // (and the window is up), not one box each while it runs.
+    host_.onTextureMissing = [this] {
+        if (texturesPending_) return;
+        texturesPending_ = true;
+        QTimer::singleShot(0, this, [this] { ReportMissingTextures(); });
+    };
+}
+
+void CMainFrame::ReportMissingTextures() {
+    texturesPending_ = false;
+    QStringList names;
+    for (const std::string& name : doc_.Scene().reportedMissingTextures) {
+        const QString n = QString::fromUtf8(ToUtf8(name).c_str());
+        if (!texturesReported_.contains(n)) names << n;
+    }
+    if (names.isEmpty()) return;
+    for (const QString& n : names) texturesReported_.insert(n);
+    host_.ShowMessage(kMsgFixedText, ResourceText(*active_, kMsgTexturesMissing).arg(names.join(QLatin1Char('\n'))).toStdString());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+    // A text box claims Ctrl+Z and Ctrl+Y for its own text undo; in this program they are the
+    // document's, whatever box has the focus (a label being renamed keeps its own).
+    if (e->type() == QEvent::ShortcutOverride && !documentKeys_.isEmpty()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && !qobject_cast<QAbstractItemView*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr)) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const QKeySequence pressed(k->keyCombination());
+            if (documentKeys_.contains(pressed)) {
+                e->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 CMainFrame::~CMainFrame() {
+    host_.onTextureMissing = nullptr;
+    // The panes go first below; nothing may look at them on the way.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (stateTimer_) stateTimer_->stop();
+    disconnect(controlPane_, nullptr, this, nullptr);
     doc_.RemoveView(this);
     host_.SetParentWindow(nullptr);
     // The panes unregister from the document as they go; delete them while it is still there.
@@ -387,7 +433,6 @@ void CMainFrame::FillToolbar(QToolBar* bar, int id) {
     const DaruduToolbar* tb = LookupToolbar(*active_, id);
     bar->clear();
     if (!tb) return;
-    const QColor tint = id == 128 ? QColor(60, 110, 170) : QColor(70, 140, 90);
     for (int i = 0; i < tb->buttonCount; ++i) {
         const int cmd = tb->buttons[i];
         if (cmd == 0) {
@@ -395,7 +440,7 @@ void CMainFrame::FillToolbar(QToolBar* bar, int id) {
             continue;
         }
         const QString caption = QString::fromUtf8(tb->captions[i] ? tb->captions[i] : "");
-        QAction* a = bar->addAction(ButtonIcon(cmd, tb->buttonWidth, tb->buttonHeight, caption, tint), caption);
+        QAction* a = bar->addAction(ToolIcon(cmd, QSize(tb->buttonWidth, tb->buttonHeight)), caption);
         a->setData(cmd);
         a->setCheckable(IsCheckable(cmd));
         const QStringList prompt = CommandPrompt(*active_, cmd);
@@ -418,6 +463,7 @@ void CMainFrame::InstallAccelerators() {
         if (a.modifiers & DARUDU_MOD_SHIFT) mods |= Qt::SHIFT;
         if (a.modifiers & DARUDU_MOD_ALT) mods |= Qt::ALT;
         auto* s = new QShortcut(QKeySequence(mods | key), this);
+        if (a.command == kCmdUndo || a.command == kCmdRedo) documentKeys_ << s->key();
         s->setAutoRepeat(false);
         connect(s, &QShortcut::activated, this, [this, id = a.command] { OnCommand(id); });
         accelerators_ << s;
@@ -441,8 +487,12 @@ CommandState CMainFrame::QueryState(int id) const {
         case kCmdFrameAll: return on(!doc_.Scene().models.empty());
         case kCmdGridAxes: return on(true, viewPane_->GridVisible());
         case kCmdAddModel: return on(hierarchyPane_->hasFocus());
-        case kCmdDeleteModel: case kCmdRenameModel: case kCmdToggleVisible:
+        case kCmdDeleteModel: case kCmdRenameModel:
             return on(hierarchyPane_->hasFocus() && doc_.Scene().SelectedModelIsValid());
+        // Acts on the tree's current item, so that a model just hidden (which is no longer
+        // selected) can be shown again from the keyboard.
+        case kCmdToggleVisible:
+            return on(hierarchyPane_->hasFocus() && doc_.Scene().IsValidModel(hierarchyPane_->CurrentModel()));
         default: break;
     }
     if (id >= kCmdCameraLeft && id <= kCmdCameraBack) return on(true);
@@ -451,6 +501,8 @@ CommandState CMainFrame::QueryState(int id) const {
 }
 
 bool CMainFrame::OnCommand(int id) {
+    // A box still being typed in commits first, so the command acts on what it shows.
+    controlPane_->CommitFocusedBox();
     const CommandState st = QueryState(id);
     if (!st.handled || !st.enabled) return false;
     CQuorvane& scene = doc_.Scene();
@@ -498,8 +550,18 @@ bool CMainFrame::OnCommand(int id) {
         }
         case kCmdAddModel: hierarchyPane_->AddModel(); break;
         case kCmdDeleteModel: hierarchyPane_->DeleteModel(); break;
-        case kCmdRenameModel: break;  // label editing comes with the tree pane's own work
-        case kCmdToggleVisible: hierarchyPane_->ToggleVisible(scene.selectedModel); break;
+        case kCmdRenameModel:
+            if (QTreeWidgetItem* item = hierarchyPane_->ItemOf(scene.selectedModel)) {
+                hierarchyPane_->setCurrentItem(item);
+                hierarchyPane_->StartRename(item);
+            }
+            break;
+        case kCmdToggleVisible: {
+            const int model = hierarchyPane_->CurrentModel();
+            hierarchyPane_->ToggleVisible(model);
+            if (QTreeWidgetItem* item = hierarchyPane_->ItemOf(model)) hierarchyPane_->setCurrentItem(item);
+            break;
+        }
         case kCmdFrameSelected: viewPane_->FrameModels(true); break;
         case kCmdFrameAll: viewPane_->FrameModels(false); break;
         case kCmdGridAxes: viewPane_->SetGridVisible(!viewPane_->GridVisible()); break;
@@ -581,14 +643,24 @@ void CMainFrame::CameraPreset(int id) {
     viewPane_->update();
 }
 
-void CMainFrame::OnUpdate(CView*, int) {
+void CMainFrame::OnUpdate(CView*, int hint) {
+    // A fresh scene: its missing textures are news again.
+    if (hint == kHintNewDocument || hint == kHintOpened) texturesReported_.clear();
     UpdateTitle();
     UpdateCommandUI();
 }
 
+QString CMainFrame::DisplayTitle() const {
+    if (doc_.GetPathName().empty() && doc_.GetTitle() == kTextUntitled) return ResourceText(*active_, kMsgUntitled);
+    return QString::fromUtf8(doc_.GetTitle().c_str());
+}
+
 void CMainFrame::UpdateTitle() {
     const QString title = ResourceText(*builtinResources_, 128).section(QLatin1Char('\n'), 0, 0);
-    setWindowTitle(title + QStringLiteral(" - ") + QString::fromUtf8(doc_.GetTitle().c_str()));
+    // A modified document is marked with "*", as desktop programs do.
+    const QString text = title + QStringLiteral(" - ") + DisplayTitle() + (doc_.IsModified() ? QStringLiteral(" *") : QString());
+    if (windowTitle() != text) setWindowTitle(text);
+    if (hierarchyPane_) hierarchyPane_->RefreshRootTitle();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -673,6 +745,7 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 }
 
 void CMainFrame::HandleDroppedFiles(const QStringList& paths) {
+    QStringList unknown;
     for (const QString& full : paths) {
         const QString path = full.left(511);
         const QString ext = DropExtension(path);
@@ -690,8 +763,13 @@ void CMainFrame::HandleDroppedFiles(const QStringList& paths) {
             ImportMQO(doc_.Scene(), path.toStdString());
             doc_.UpdateAllViews(kHintModelsChanged);
             doc_.SetModifiedFlag(true);
+        } else {
+            unknown << QDir::toNativeSeparators(full);
         }
     }
+    // A file the program cannot take is said so, not silently passed over.
+    if (!unknown.isEmpty())
+        host_.ShowMessage(kMsgFixedText, ResourceText(*active_, kMsgUnknownFileType).arg(unknown.join(QLatin1Char('\n'))).toStdString());
     activateWindow();
     setFocus();
     UpdateTitle();

@@ -9,6 +9,9 @@
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStringList>
+#include <QKeySequence>
+#include <QSet>
+#include <QTimer>
 
 #include "panes/ResourceSource.h"
 #include "resources/Resources.h"
@@ -62,6 +65,8 @@ inline constexpr int kCmdFrameSelected = 32960;
 inline constexpr int kCmdFrameAll = 32961;
 inline constexpr int kCmdGridAxes = 32962;
 inline constexpr int kMsgUnregistered = 61222;
+inline constexpr int kMsgUnknownFileType = 40003;  // "%1": the files, one a line
+inline constexpr int kMsgTexturesMissing = 40004;  // "%1": the texture files, one a line
 // View menu: the 3D view's onion skin and motion path (settings of the user, not the project).
 inline constexpr int kCmdOnionSkin = 32950;
 inline constexpr int kCmdMotionPath = 32951;
@@ -99,6 +104,8 @@ public:
     const QStringList& RecentFiles() const { return recentFiles_; }
 
     void OnUpdate(CView* sender, int hint) override;
+    // The document's title as the window shows it: the untitled name in the interface language.
+    QString DisplayTitle() const;
 
     // The parts, for the program and its tests.
     CMotionDoc& Document() { return doc_; }
@@ -120,6 +127,7 @@ public:
     QList<QAction*> ActionsFor(int id) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -169,4 +177,13 @@ private:
     QList<QAction*> aidButtons_;
     QStringList recentFiles_;
     bool recalcPending_ = false;
+    // The key sequences of Undo and Redo, which reach the document whatever has the focus.
+    QList<QKeySequence> documentKeys_;
+    // Refreshes the buttons' greyed and pressed states and the title while the program is idle,
+    // for changes that send no update hint.
+    QTimer* stateTimer_ = nullptr;
+    // The missing textures already named in a message, and whether a message is on its way.
+    QSet<QString> texturesReported_;
+    bool texturesPending_ = false;
+    void ReportMissingTextures();
 };

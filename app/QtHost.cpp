@@ -75,6 +75,10 @@ QString CQtHost::Caption() const {
 }
 
 void CQtHost::ShowMessage(int stringId, const std::string& text) {
+    if (stringId == kMsgTextureNotFound && onTextureMissing) {
+        onTextureMissing();
+        return;
+    }
     QMessageBox::warning(parent_, Caption(), Text(stringId, text), QMessageBox::Ok);
 }
 

@@ -24,6 +24,10 @@ public:
     void SetParentWindow(QWidget* parent) { parent_ = parent; }
     // Called when a project joins the recent-file list.
     std::function<void(const std::string&)> onRecentFile;
+    // When set, takes a missing-texture report instead of a message box of its own, so that
+    // one import that misses several files says so once, naming them all.
+    std::function<void()> onTextureMissing;
+
 
     QString Text(int stringId, const std::string& fallback) const;
 

@@ -80,7 +80,8 @@ ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeI
     if (!host.RunExportOptionsDialog(dialog)) return ExportStatus::kCancelled;
     dialog.Commit();
     const ExportStatus status = CallExportWriter(scene, typeIndex, path, *record);
-    if (status == ExportStatus::kFailed) host.ShowMessage(format->failureId, format->failure);
+    // The format's failure text, with the file and what went wrong, as a project save reports.
+    if (status == ExportStatus::kFailed) host.ReportFileError(format->failureId, format->failure, path, LastExportError());
     if (status == ExportStatus::kWritten && !LastExportWarning().empty()) host.ShowMessage(kMsgFixedText, LastExportWarning());
     if (status == ExportStatus::kNotAvailable) host.ShowMessage(kMsgFixedText, kTextExportNotAvailable);
     return status;

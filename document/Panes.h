@@ -21,6 +21,13 @@ float UsableFrameRate(float rate);
 // The playback timer's period in milliseconds: trunc(1000 / rate), in single precision.
 int TimerPeriod(float framesPerSecond);
 
+// Questions and refusals of the control pane's frame boxes.
+inline constexpr int kMsgCutKeys = 40001;
+inline constexpr const char* kTextCutKeys =
+    "The new last frame cuts off key frames after it, and the undo history is cleared. Shorten the animation?";
+inline constexpr int kMsgLastFrameNegative = 40002;
+inline constexpr const char* kTextLastFrameNegative = "The last frame must be 0 or more.";
+
 // ---------------------------------------------------------------------------------------------
 // The frame dialogs. Each opens with values taken from the scene; on OK the dialog hands the
 // texts of its boxes to Exchange, which keeps the dialog open (false) with the integer prompt

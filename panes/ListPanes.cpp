@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QKeyEvent>
+#include <QFocusEvent>
+#include <QPaintEvent>
 
 #include <algorithm>
 #include <functional>
@@ -61,7 +64,10 @@ void CRenameTree::commitData(QWidget* editor) {
     if (!line || !renameArmed_) return;
     renameArmed_ = false;
     const QString text = line->text();
-    if (!text.isEmpty()) Rename(text);
+    // A refused name brings up a message box; opened from inside the commit, its event loop
+    // would run while the view is still closing the editor, which then no longer exists. The
+    // rename waits until the edit has fully ended.
+    if (!text.isEmpty()) QMetaObject::invokeMethod(this, [this, text] { Rename(text); }, Qt::QueuedConnection);
 }
 
 void CRenameTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -137,6 +143,18 @@ QCursor CHierarchyView::DrawCursor(Cursor cursor) {
     return QCursor(pm, 0, 0);
 }
 
+QString CHierarchyView::RootTitle() const {
+    // A document without a file is named in the interface language.
+    if (doc_.GetPathName().empty() && doc_.GetTitle() == kTextUntitled) return ResourceText(resources_, kMsgUntitled);
+    return QString::fromUtf8(doc_.GetTitle().c_str());
+}
+
+void CHierarchyView::RefreshRootTitle() {
+    QTreeWidgetItem* root = ItemOf(kNoModel);
+    const QString title = RootTitle();
+    if (root && root->text(0) != title) root->setText(0, title);
+}
+
 int CHierarchyView::ImageOf(const QTreeWidgetItem* item) {
     if (!item) return -1;
     const QVariant v = item->data(0, kImageRole);
@@ -167,8 +185,9 @@ void CHierarchyView::OnUpdate(CView* sender, int hint) {
     CHierarchyLogic::OnUpdate(sender, hint);
     switch (hint) {
         case kHintNewDocument: {
+            CancelDrag();
             clear();
-            auto* root = new QTreeWidgetItem(this, {QString::fromUtf8(doc_.GetTitle().c_str())});
+            auto* root = new QTreeWidgetItem(this, {RootTitle()});
             root->setData(0, kIndexRole, kNoModel);
             SetImage(root, kImageRoot);
             root->setExpanded(true);
@@ -179,14 +198,16 @@ void CHierarchyView::OnUpdate(CView* sender, int hint) {
         case kHintReparented:
         case kHintCameraOrHistory: Rebuild(); break;
         case kHintSelection: Refresh(); break;
+        case kHintLanguage: RefreshRootTitle(); break;
         default: break;
     }
 }
 
 void CHierarchyView::Rebuild() {
+    CancelDrag();  // the items it points at go
     clear();
     const CQuorvane& s = doc_.Scene();
-    auto* root = new QTreeWidgetItem(this, {QString::fromUtf8(doc_.GetTitle().c_str())});
+    auto* root = new QTreeWidgetItem(this, {RootTitle()});
     root->setData(0, kIndexRole, kNoModel);
     SetImage(root, kImageRoot);
     // Depth first, children in model-list order: the same visiting order as the traversal
@@ -258,20 +279,41 @@ void CHierarchyView::mousePressEvent(QMouseEvent* e) {
 
 void CHierarchyView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
-    if (!dragged_ && pressed_ && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+    // A drag lives only while the left button is held; a release that went elsewhere ends it.
+    if (dragged_ && !(e->buttons() & Qt::LeftButton)) CancelDrag();
+    if (!dragged_ && pressed_ && (e->buttons() & Qt::LeftButton) &&
+        (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        // No explicit grab: the viewport holds the implicit one of the pressed button, so the
+        // release comes back here wherever it happens. A grab on the tree itself would divert
+        // the release away from the viewport and leave the pointer captured.
         dragged_ = pressed_;
         setCurrentItem(dragged_);
-        grabMouse();
     }
     if (!dragged_) {
         QTreeWidget::mouseMoveEvent(e);
         return;
     }
-    QTreeWidgetItem* target = itemAt(pos);
+    QTreeWidgetItem* target = viewport()->rect().contains(pos) ? itemAt(pos) : nullptr;
     const bool allowed = target && ImageOf(target) >= 0 && DropAllowed(ModelOf(dragged_), ModelOf(target));
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    viewport()->setCursor(DrawCursor(!allowed ? kCursorNoDrop : ctrl ? kCursorCtrlDrop : kCursorDrop));
-    viewport()->setProperty("dropCursor", !allowed ? kCursorNoDrop : ctrl ? kCursorCtrlDrop : kCursorDrop);
+    const Cursor cursor = !allowed ? kCursorNoDrop : ctrl ? kCursorCtrlDrop : kCursorDrop;
+    viewport()->setCursor(DrawCursor(cursor));
+    viewport()->setProperty("dropCursor", cursor);
+    QTreeWidgetItem* shown = allowed ? target : nullptr;
+    if (shown != dropTarget_) {
+        dropTarget_ = shown;
+        viewport()->update();
+    }
+}
+
+void CHierarchyView::CancelDrag() {
+    pressed_ = nullptr;
+    if (!dragged_) return;
+    dragged_ = nullptr;
+    dropTarget_ = nullptr;
+    viewport()->unsetCursor();
+    viewport()->setProperty("dropCursor", QVariant());
+    viewport()->update();
 }
 
 void CHierarchyView::mouseReleaseEvent(QMouseEvent* e) {
@@ -280,13 +322,37 @@ void CHierarchyView::mouseReleaseEvent(QMouseEvent* e) {
         QTreeWidget::mouseReleaseEvent(e);
         return;
     }
-    releaseMouse();
-    viewport()->unsetCursor();
-    viewport()->setProperty("dropCursor", QVariant());
     const int model = ModelOf(dragged_);
-    dragged_ = nullptr;
-    QTreeWidgetItem* target = itemAt(e->position().toPoint());
+    const QPoint pos = e->position().toPoint();
+    CancelDrag();
+    // Released outside the tree: nothing is dropped.
+    QTreeWidgetItem* target = viewport()->rect().contains(pos) ? itemAt(pos) : nullptr;
     if (target && ImageOf(target) >= 0) DropModel(model, ModelOf(target), e->modifiers() & Qt::ControlModifier);
+}
+
+void CHierarchyView::keyPressEvent(QKeyEvent* e) {
+    if (dragged_ && e->key() == Qt::Key_Escape) {
+        CancelDrag();
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
+}
+
+void CHierarchyView::focusOutEvent(QFocusEvent* e) {
+    // Another window or a popup took over: the drag ends where it is, without a drop.
+    if (e->reason() != Qt::PopupFocusReason) CancelDrag();
+    QTreeWidget::focusOutEvent(e);
+}
+
+void CHierarchyView::paintEvent(QPaintEvent* e) {
+    QTreeWidget::paintEvent(e);
+    if (!dropTarget_) return;
+    // Where the dragged part will land: a frame around the new parent's row.
+    QPainter p(viewport());
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(visualItemRect(dropTarget_).adjusted(1, 1, -1, -1));
 }
 
 QMenu* CHierarchyView::CreateContextMenu(int id) {

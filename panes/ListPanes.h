@@ -22,10 +22,10 @@ class CRenameTree : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
     bool RenameArmed() const { return renameArmed_; }
-
-protected:
     // Arms the edit and opens it on `item`'s name.
     void StartRename(QTreeWidgetItem* item);
+
+protected:
     // The name typed; the pane renames and shows the new name where it is taken.
     virtual void Rename(const QString& text) = 0;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -59,16 +59,28 @@ public:
     static QPixmap DrawImage(int image);
     static QCursor DrawCursor(Cursor cursor);
     bool Dragging() const { return dragged_ != nullptr; }
+    // The item a drop would land on while dragging (null over no item or where refused).
+    QTreeWidgetItem* DropTarget() const { return dropTarget_; }
+    // The model of the current item (the one the keyboard stands on), kNoModel on the root.
+    int CurrentModel() const { return ModelOf(currentItem()); }
+    // The root shows the document's current title (it changes when a file gives it a name).
+    void RefreshRootTitle();
+    // Ends a drag without dropping: the cursor and the indicator go, nothing changes.
+    void CancelDrag();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void Rename(const QString& text) override;
 
 private:
     void Rebuild();
     void Refresh();
+    QString RootTitle() const;
     void SetImage(QTreeWidgetItem* item, int image);
     int ModelOf(const QTreeWidgetItem* item) const;
     ResourceSource resources_;
@@ -76,6 +88,7 @@ private:
     QTreeWidgetItem* pressed_ = nullptr;
     QPoint pressPos_;
     QTreeWidgetItem* dragged_ = nullptr;
+    QTreeWidgetItem* dropTarget_ = nullptr;
 };
 
 // The material list: name and a colour swatch per material. A press picks the material (or

@@ -4,16 +4,21 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QScopeGuard>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionSlider>
 
 #include "scene/Scene.h"
+#include "document/DocHost.h"
+#include <QApplication>
 
 namespace {
-QRect Place(const DaruduControl& c) { return QRect(c.x * 3 / 2, c.y * 13 / 8, c.width * 3 / 2, c.height * 13 / 8); }
-
 constexpr int kValueBoxes[3] = {1003, 1004, 1005};
 constexpr int kAxisBoxes[3] = {1020, 1021, 1022};
 constexpr int kCurrentFrameBox = 1006;
@@ -50,12 +55,12 @@ void CFrameSlider::paintEvent(QPaintEvent* e) {
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
     const int span = groove.width() - handle.width();
     QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    const int bottom = std::max(groove.top() - 1, 3);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    const int bottom = std::max(groove.top() - 1, 4);
     for (int t : ticks_) {
         const int x = groove.left() + handle.width() / 2 +
                       QStyle::sliderPositionFromValue(minimum(), maximum(), t, span, opt.upsideDown);
-        p.drawLine(x, bottom - 3, x, bottom);
+        p.drawLine(x, bottom - 4, x, bottom);
     }
 }
 
@@ -83,6 +88,9 @@ CSliderView::CSliderView(CMotionDoc& doc, QWidget* parent) : QWidget(parent), CT
                 cb->setEditable(true);
                 cb->setInsertPolicy(QComboBox::NoInsert);
                 cb->addItems(text.split(QLatin1Char('\n')));
+                // The box takes the keys and the focus, its line edit only some of them.
+                cb->installEventFilter(this);
+                cb->lineEdit()->installEventFilter(this);
                 connect(cb, &QComboBox::activated, this, &CSliderView::OnRateChosen);
                 w = cb;
                 break;
@@ -95,14 +103,39 @@ CSliderView::CSliderView(CMotionDoc& doc, QWidget* parent) : QWidget(parent), CT
             }
             default: w = new QLabel(text, this); break;
         }
-        QRect r = Place(c);
-        if (c.kind == DARUDU_CTRL_COMBOBOX) r.setHeight(w->sizeHint().height());
-        w->setGeometry(r);
+        w->setObjectName(QStringLiteral("control%1").arg(c.id));
         if (c.id != DARUDU_ID_STATIC) controls_.insert(c.id, w);
     }
-    // The slider's place is fixed in pixels and reaches into the form's third row; kept
-    // beneath the other controls, it never hides a box or a label.
-    if (slider_) slider_->lower();
+    // A grid instead of the form's fixed places: the axis rows on the left, the frame rows
+    // beside them, the slider across the whole width under both. Every column is as wide as
+    // its widest control needs in the language shown, so nothing overlaps or is cut.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    const QFontMetrics fm(font());
+    // Room for a "%f" value of a few thousand units and for the rate list's longest entry.
+    const int valueWidth = fm.horizontalAdvance(QStringLiteral("-00000.000000")) + 12;
+    const int frameWidth = fm.horizontalAdvance(QStringLiteral("0000000")) + 12;
+    const int rows[3][4] = {{1020, 1003, 1044, 1006}, {1021, 1004, 1045, 1008}, {1022, 1005, 1046, 1012}};
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            QWidget* w = controls_.value(rows[r][k]);
+            if (!w) continue;
+            if (k == 1) w->setMinimumWidth(valueWidth);
+            if (k == 3) w->setMinimumWidth(k == 3 && rows[r][k] == kRateBox ? valueWidth : frameWidth);
+            grid->addWidget(w, r, k == 0 ? 0 : k == 1 ? 1 : k == 2 ? 3 : 4);
+        }
+    }
+    grid->setColumnMinimumWidth(2, 12);
+    grid->setColumnStretch(5, 1);
+    if (slider_) {
+        // Tall enough for the key marks above the groove and the thumb under them.
+        slider_->setMinimumHeight(slider_->sizeHint().height() + 10);
+        slider_->setMinimumWidth(120);
+        grid->addWidget(slider_, 3, 0, 1, 6);
+    }
+    grid->setRowStretch(4, 1);
     // The form's first showing: the scene's frame, last frame and rate as plain numbers.
     const CQuorvane& s = doc_.Scene();
     SetBoxText(kCurrentFrameBox, QString::number(s.currentFrame));
@@ -140,6 +173,7 @@ QString CSliderView::BoxText(int id) const {
 
 void CSliderView::SetBoxText(int id, const QString& text) {
     QWidget* w = controls_.value(id);
+    shown_.insert(id, text);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);
         e->setCursorPosition(0);  // a long "%f" text shows its leading digits, not its tail
@@ -207,7 +241,12 @@ void CSliderView::OnUpdate(CView* sender, int hint) {
     const int frameBefore = s.currentFrame;
     CTimelineLogic::OnUpdate(sender, hint);
     switch (hint) {
-        case kHintNewDocument: RefreshFrameRange(); break;
+        case kHintNewDocument:
+            RefreshFrameRange();
+            ShowCurrentFrame();
+            ShowModeValues();
+            RefreshKeyTicks();
+            break;
         case kHintOpened:
             RefreshFrameRange();
             [[fallthrough]];
@@ -217,7 +256,10 @@ void CSliderView::OnUpdate(CView* sender, int hint) {
             StopTimer();
             break;
         case kHintCameraOrHistory:
+            // Undo and redo change the values at the current frame: the boxes follow, so
+            // that leaving one never writes an old value back.
             ShowCurrentFrame();
+            ShowModeValues();
             RefreshKeyTicks();
             break;
         case kHintLastFrame:
@@ -266,37 +308,138 @@ void CSliderView::OnUpdate(CView* sender, int hint) {
     }
 }
 
+int CSliderView::BoxId(QObject* watched) const {
+    if (auto* cb = qobject_cast<QComboBox*>(controls_.value(kRateBox)); cb && watched == cb->lineEdit()) return kRateBox;
+    return controls_.key(qobject_cast<QWidget*>(watched), 0);
+}
+
 bool CSliderView::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
-        const int id = controls_.key(qobject_cast<QWidget*>(watched), 0);
-        if (id == kValueBoxes[0] || id == kValueBoxes[1] || id == kValueBoxes[2]) OnValueBoxLeft();
-        else if (id == kCurrentFrameBox) OnCurrentFrameLeft();
-        else if (id == kLastFrameBox) OnLastFrameLeft();
+        CommitBox(BoxId(watched));
+    } else if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const int id = BoxId(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && id != 0) {
+            // Return commits the box as leaving it does, and the box keeps the focus.
+            CommitBox(id);
+            if (auto* line = qobject_cast<QLineEdit*>(watched)) line->selectAll();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, e);
 }
 
+void CSliderView::CommitBox(int id) {
+    // A question asked by a commit takes the focus from the box; that is no second commit.
+    if (committing_) return;
+    committing_ = true;
+    const auto done = qScopeGuard([this] { committing_ = false; });
+    if (id == kValueBoxes[0] || id == kValueBoxes[1] || id == kValueBoxes[2]) OnValueBoxLeft();
+    else if (id == kCurrentFrameBox) OnCurrentFrameLeft();
+    else if (id == kLastFrameBox) OnLastFrameLeft();
+    else if (id == kRateBox) OnRateTyped();
+}
+
+void CSliderView::CommitFocusedBox() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) return;
+    CommitBox(BoxId(focus));
+}
+
+void CSliderView::Refuse(int id, int stringId, const char* text) {
+    SetBoxText(id, shown_.value(id));
+    // The message comes after the event that left the box has been handled, so its own event
+    // loop never runs inside a focus change.
+    QTimer::singleShot(0, this, [this, id, stringId, text = std::string(text)] {
+        doc_.Host().ShowMessage(stringId, text);
+        QWidget* w = controls_.value(id);
+        if (!w || !w->isVisible()) return;
+        w->setFocus(Qt::OtherFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+        if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->lineEdit()) cb->lineEdit()->selectAll();
+    });
+}
+
 void CSliderView::OnValueBoxLeft() {
-    const CVector v(ValueBoxNumber(BoxText(kValueBoxes[0]).toStdString()),
-                    ValueBoxNumber(BoxText(kValueBoxes[1]).toStdString()),
-                    ValueBoxNumber(BoxText(kValueBoxes[2]).toStdString()));
-    if (CommitValues(v)) ShowModeValues();
+    bool changed = false;
+    float v[3];
+    for (int i = 0; i < 3; ++i) {
+        const int id = kValueBoxes[i];
+        if (Unchanged(id)) {
+            v[i] = ValueBoxNumber(BoxText(id).toStdString());
+            continue;
+        }
+        if (!ParseDialogFloat(BoxText(id).toStdString(), v[i])) {
+            Refuse(id, kMsgEnterNumber, kTextEnterNumber);
+            return;
+        }
+        changed = true;
+    }
+    if (!changed) return;
+    const bool showAgain = CommitValues(CVector(v[0], v[1], v[2]));
+    // The typed texts are now what the boxes stand for.
+    for (int id : kValueBoxes) shown_.insert(id, BoxText(id));
+    if (showAgain) ShowModeValues();
     emit viewChanged();
 }
 
 void CSliderView::OnCurrentFrameLeft() {
+    if (Unchanged(kCurrentFrameBox)) return;
+    int frame = 0;
+    if (!ParseDialogInteger(BoxText(kCurrentFrameBox).toStdString(), frame)) {
+        Refuse(kCurrentFrameBox, kMsgEnterInteger, kTextEnterInteger);
+        return;
+    }
     // The slider keeps the typed frame within the range, and its thumb is what becomes current.
-    SetThumb(FrameBoxValue(BoxText(kCurrentFrameBox).toStdString()));
-    CommitCurrentFrame(slider_ ? slider_->value() : FrameBoxValue(BoxText(kCurrentFrameBox).toStdString()));
+    SetThumb(frame);
+    CommitCurrentFrame(slider_ ? slider_->value() : frame);
+    SetBoxText(kCurrentFrameBox, QString::asprintf("%d", doc_.Scene().currentFrame));
     StopTimer();
+    ShowModeValues();
     emit viewChanged();
 }
 
 void CSliderView::OnLastFrameLeft() {
-    const int value = FrameBoxValue(BoxText(kLastFrameBox).toStdString());
-    // A refused value puts the box back; hint 108 from the commit refreshes the rest.
-    if (value < 0) SetBoxText(kLastFrameBox, QString::asprintf("%d", doc_.Scene().lastFrame));
+    if (Unchanged(kLastFrameBox)) return;
+    CQuorvane& s = doc_.Scene();
+    int value = 0;
+    if (!ParseDialogInteger(BoxText(kLastFrameBox).toStdString(), value)) {
+        Refuse(kLastFrameBox, kMsgEnterInteger, kTextEnterInteger);
+        return;
+    }
+    if (value < 0) {
+        Refuse(kLastFrameBox, kMsgLastFrameNegative, kTextLastFrameNegative);
+        return;
+    }
+    if (value == s.lastFrame) {
+        SetBoxText(kLastFrameBox, QString::asprintf("%d", s.lastFrame));
+        return;
+    }
+    // Shortening deletes the frames beyond the new end, with their keys, and clears the
+    // history: with keys among them the user is asked first.
+    bool cutsKeys = false;
+    for (const CModel& m : s.models) {
+        if (s.currentAnimation < 0 || s.currentAnimation >= static_cast<int>(m.tracks.size())) continue;
+        const Track& track = m.tracks[s.currentAnimation];
+        for (size_t f = static_cast<size_t>(value) + 1; f < track.size() && !cutsKeys; ++f) cutsKeys = track[f].key == 1;
+    }
+    if (cutsKeys && doc_.Host().AskYesNoCancel(kMsgCutKeys, kTextCutKeys) != Answer::kYes) {
+        SetBoxText(kLastFrameBox, QString::asprintf("%d", s.lastFrame));
+        return;
+    }
     CommitLastFrame(value);
+}
+
+void CSliderView::OnRateTyped() {
+    if (Unchanged(kRateBox)) return;
+    float rate = 0;
+    if (!ParseDialogFloat(BoxText(kRateBox).toStdString(), rate) || !(rate > 0)) {
+        Refuse(kRateBox, kMsgEnterNumber, kTextEnterNumber);
+        return;
+    }
+    CommitFrameRate(rate);
+    shown_.insert(kRateBox, BoxText(kRateBox));
+    if (doc_.Scene().playing) StartTimer();
 }
 
 void CSliderView::OnRateChosen(int index) {
@@ -309,6 +452,7 @@ void CSliderView::OnRateChosen(int index) {
         StopTimer();
         CommitFrameRate(FrameRateFromText(cb->currentText().toStdString()));
     }
+    shown_.insert(kRateBox, cb->currentText());
 }
 
 void CSliderView::OnSliderMoved(int position) {
@@ -328,30 +472,29 @@ void CSliderView::StepPlayback() {
     emit viewChanged();
 }
 
-void CSliderView::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    PlaceSlider();
-}
-
-void CSliderView::PlaceSlider() {
-    if (!slider_) return;
-    // The English form is a little taller, so its slider sits lower.
-    const bool english = doc_.Scene().interfaceLanguage == "English";
-    slider_->setGeometry(110, english ? 40 : 35, std::max(width() - 120, 0), english ? 50 : 45);
-}
-
-int CSliderView::NeededHeight() const {
-    int bottom = 0;
-    for (const QWidget* w : controls_) bottom = std::max(bottom, w->geometry().bottom() + 1);
-    if (slider_) bottom = std::max(bottom, slider_->geometry().bottom() + 1);
-    return bottom + 4;
-}
+int CSliderView::NeededHeight() const { return layout() ? layout()->minimumSize().height() : minimumSizeHint().height(); }
 
 void CSliderView::SetLabels(const DaruduResourceSet& set) {
     const int ids[3][2] = {{1044, 131}, {1045, 133}, {1046, 134}};
     for (const auto& p : ids)
         if (auto* l = qobject_cast<QLabel*>(controls_.value(p[0]))) l->setText(ResourceText(set, p[1]));
-    PlaceSlider();
+    // Whatever the boxes held when the language changed, they show the scene again.
+    ShowAll();
+}
+
+void CSliderView::ShowAll() {
+    const CQuorvane& s = doc_.Scene();
+    SetBoxText(kCurrentFrameBox, QString::asprintf("%d", s.currentFrame));
+    SetBoxText(kLastFrameBox, QString::asprintf("%d", s.lastFrame));
+    SetBoxText(kRateBox, QString::asprintf("%f", s.framesPerSecond));
+    if (slider_) {
+        settingThumb_ = true;
+        slider_->setMaximum(std::max(s.lastFrame, 0));
+        slider_->setValue(s.currentFrame);
+        settingThumb_ = false;
+    }
+    ShowModeValues();
+    RefreshKeyTicks();
 }
 
 void CSliderView::ShowAxisValues(float x, float y, float z) {

@@ -1,5 +1,6 @@
-// The control pane under the 3D view, laid out from the built-in form 130: axis check boxes
-// and value boxes, current frame, last frame, frame rate and the frame slider, and the playback
+// The control pane under the 3D view, built from the controls of form 130 and laid out by a
+// grid that follows the labels' lengths in either language: axis check boxes and value boxes,
+// current frame, last frame, frame rate and the frame slider under them, and the playback
 // timer. Only the three frame labels follow the interface language. What a commit does to the
 // scene is the timeline logic's; this pane reads the boxes, keeps the widgets in step with the
 // scene and asks for the 3D view to be repainted.
@@ -51,6 +52,11 @@ public:
     // One playback step, what every tick of the timer does: the next frame, after the last
     // one frame 0.
     void StepPlayback();
+    // Commits the box that has the keyboard focus, as leaving it would (a command or an undo
+    // acts on what was typed). Nothing when no box of the pane has the focus.
+    void CommitFocusedBox();
+    // Shows the scene's values in every box: the mode values, the frames and the rate.
+    void ShowAll();
 
 signals:
     // The scene shown in the 3D view changed without an update hint (typed values, a frame
@@ -59,7 +65,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void ShowCurrentFrame();
@@ -69,19 +74,29 @@ private:
     void SetThumb(int position);
     void StopTimer();
     void StartTimer();
+    void CommitBox(int id);
     void OnValueBoxLeft();
     void OnCurrentFrameLeft();
     void OnLastFrameLeft();
+    void OnRateTyped();
     void OnRateChosen(int index);
     void OnSliderMoved(int position);
-    void PlaceSlider();
+    // Puts the box back to what the pane last showed in it, then (once the current event is
+    // over) shows message `stringId` and returns the focus to the box.
+    void Refuse(int id, int stringId, const char* text);
+    int BoxId(QObject* watched) const;
+    bool Unchanged(int id) const { return BoxText(id) == shown_.value(id); }
     QString BoxText(int id) const;
     void SetBoxText(int id, const QString& text);
 
     QHash<int, QWidget*> controls_;
+    // The text the pane itself last put into each box: leaving a box that still holds it
+    // changes nothing.
+    QHash<int, QString> shown_;
     CFrameSlider* slider_ = nullptr;
     QTimer timer_;
     // Set while the pane moves the thumb itself, so that only the user's moves count as
     // choosing a frame.
     bool settingThumb_ = false;
+    bool committing_ = false;
 };

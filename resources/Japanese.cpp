@@ -334,6 +334,10 @@ constexpr DaruduString kStrings[] = {
     {32961, "全ﾓﾃﾞﾙが画面に収まるようにｶﾒﾗを動かします\n全体を表示"},
     {32962, "ｸﾞﾘｯﾄﾞと軸の表示/非表示\nｸﾞﾘｯﾄﾞと軸"},
     {40000, "Same name exists!"},
+    {40001, "新しい最後のﾌﾚｰﾑより後ろのｷｰﾌﾚｰﾑが削除され、元に戻す履歴も消去されます。ｱﾆﾒｰｼｮﾝを短くしますか?"},
+    {40002, "最後のﾌﾚｰﾑには0以上の整数を入力してください。"},
+    {40003, "この種類のﾌｧｲﾙは開けません:\n%1"},
+    {40004, "次のﾃｸｽﾁｬﾌｧｲﾙが見つからないか、対応していない形式です:\n%1"},
     {50000, "Metasequoiaﾌｧｲﾙからﾓﾃﾞﾙを追加します\nﾓﾃﾞﾙの追加"},
     {50001, "選択ﾓﾃﾞﾙを削除します\nﾓﾃﾞﾙの削除"},
     {50002, "選択ﾓﾃﾞﾙの名前を変更します\n名前の変更"},
@@ -438,7 +442,6 @@ constexpr DaruduControl kAbout[] = {
     LABEL("Tarvio Darudu Version 2.8", 40, 10, 150, 8),
     LABEL("Copyright (C) The Tarvio Darudu developers", 40, 25, 180, 8),
     {DARUDU_CTRL_HYPERLINK, 1069, "https://www.metaseq.net/", 40, 42, 180, 8, 0},
-    {DARUDU_CTRL_HYPERLINK, 1070, "https://tarvio-darudu.example/", 40, 56, 180, 8, 0},
     DEFBUTTON(1, "OK", 178, 76, 50, 14),
 };
 

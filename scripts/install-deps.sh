@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libassimp-dev assimp-utils assimp-testmodels python3 time libxml2-utils opencollada-tools nodejs openjdk-17-jdk-headless
   qt6-base-dev libqt6opengl6-dev xvfb xauth fonts-noto-cjk
-  xdotool
+  xdotool openbox x11-utils
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi

@@ -106,7 +106,10 @@ constexpr DaruduMenuItem kViewMenu[] = {
 
 // The English help has no manual of its own, so no contents item (and no separators).
 constexpr DaruduMenuItem kHelpMenu[] = {
+    CMD(57669, "&Contents\tAlt+I"),
+    SEP,
     CMD(32849, "&Metasequoia\tAlt+G"),
+    SEP,
     CMD(57664, "&About Tarvio Darudu...\tAlt+Q"),
 };
 
@@ -229,7 +232,7 @@ constexpr const char* kMainCaptions[] = {"New",  "Open", "Save", nullptr, "Undo"
                                          nullptr, "Move", "Rot", "Size",  nullptr, "Shde"};
 constexpr int kControlButtons[] = {32779, 32783, 32786, 32782, 32780, 32784, 32785, 32781, 0,
                                    32795, 32787, 32797, 32788, 32793, 0,     32819, 32789};
-constexpr const char* kControlCaptions[] = {"Fist", "PreK", "Pre",  "Stop", "Play", "Next",
+constexpr const char* kControlCaptions[] = {"First", "PreK", "Pre",  "Stop", "Play", "Next",
                                             "NxtK", "Last", nullptr, "Key", "Add",  "AddA",
                                             "Del",  "DelA", nullptr, "Insr", "Del"};
 static_assert(DaruduCount(kMainButtons) == DaruduCount(kMainCaptions));
@@ -244,7 +247,7 @@ constexpr DaruduToolbar kToolbars[] = {
 // Strings, sorted by id. A command's prompt is the status-bar text, a line feed, the tooltip.
 
 constexpr DaruduString kStrings[] = {
-    {128, "Tarvio Darudu 2.7\n\nTarvio Darudu\nTarvio Darudu Files (*.trm)\n.trm\nMotion.Document\nMotion Document"},
+    {128, "Tarvio Darudu 2.8\n\nTarvio Darudu\nTarvio Darudu Files (*.trm)\n.trm\nMotion.Document\nMotion Document"},
     {130, "A"},
     {131, "CurrentFrame"},
     {132, "Show or hide the Control Toolbar\nToggle Control ToolBar"},
@@ -324,6 +327,10 @@ constexpr DaruduString kStrings[] = {
     {32961, "Move the camera so that every model fits the view\nFrame All"},
     {32962, "Show or hide the ground grid and the axes\nGrid and Axes"},
     {40000, "Same name exists!"},
+    {40001, "The new last frame cuts off key frames after it, and the undo history is cleared. Shorten the animation?"},
+    {40002, "The last frame must be 0 or more."},
+    {40003, "This type of file cannot be opened:\n%1"},
+    {40004, "These texture files were not found or are not supported:\n%1"},
     {50000, "Add a model from a Metasequoia file\nAdd Model"},
     {50001, "Delete the selected model\nDelete Model"},
     {50002, "Rename the selected model\nRename Model"},
@@ -419,10 +426,9 @@ constexpr DaruduString kStrings[] = {
 
 constexpr DaruduControl kAbout[] = {
     {DARUDU_CTRL_ICON, DARUDU_ID_STATIC, "", 11, 17, 20, 20, 0},
-    LABEL("Tarvio Darudu Version 2.7", 40, 10, 150, 8),
+    LABEL("Tarvio Darudu Version 2.8", 40, 10, 150, 8),
     LABEL("Copyright (C) The Tarvio Darudu developers", 40, 25, 180, 8),
     {DARUDU_CTRL_HYPERLINK, 1069, "https://www.metaseq.net/en/", 40, 42, 180, 8, 0},
-    {DARUDU_CTRL_HYPERLINK, 1070, "https://tarvio-darudu.example/", 40, 56, 180, 8, 0},
     DEFBUTTON(1, "OK", 178, 76, 50, 14),
 };
 

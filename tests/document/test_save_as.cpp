@@ -42,7 +42,10 @@ public:
     }
     bool ChooseColor(uint32_t&) override { return false; }
     void AddToRecentFileList(const std::string&) override {}
-    void ReportFileError(int, const std::string&, const std::string&, const std::string&) override {}
+    // A failed write comes with the file and the reason; the message number is what is checked.
+    void ReportFileError(int id, const std::string& text, const std::string&, const std::string&) override {
+        messages.emplace_back(id, text);
+    }
 
     struct Shown {
         int keyType, speed, textureQuality, useUV;

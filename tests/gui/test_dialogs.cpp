@@ -670,9 +670,15 @@ void DialogsTest::exportFailureMessage() {
         s.doc().SetModifiedFlag(false);
         Modals m;
         m << Ok() << Reply();
-        s.doc().SaveAs(r.type, dir.filePath("missing/Scene.out").toStdString());
+        const QString path = dir.filePath("missing/Scene.out");
+        s.doc().SaveAs(r.type, path.toStdString());
         QVERIFY(m.Done() && m.unexpected == 0);
-        QCOMPARE(m.boxes, QStringList{QString::fromUtf8(japanese ? r.japanese : r.english)});
+        // The type's failure text, with the file and the reason it could not be written.
+        QCOMPARE(m.boxes.size(), 1);
+        const QStringList lines = m.boxes.first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), path);
+        QCOMPARE(lines.value(1), QString::fromUtf8(japanese ? r.japanese : r.english));
+        QVERIFY2(lines.value(2).contains(QStringLiteral("No such file")), qPrintable(m.boxes.first()));
         QVERIFY(s.doc().IsModified());
     }
 }

@@ -1,6 +1,9 @@
 // The desktop program's window under a virtual X server: languages, commands and their
 // update states, dropped files, the 3D view's height rule, settings and registration.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -84,6 +87,8 @@ private slots:
     void viewRowHeightFollowsToolbars();
     void viewRowLeavesTheControlsVisible();
     void windowLayout();
+    void controlPaneFitsEveryWindowSize_data();
+    void controlPaneFitsEveryWindowSize();
     void controlToolbarToggle();
     void cameraPresets();
     void viewFeedsStatusBarAndBoxes();
@@ -91,6 +96,7 @@ private slots:
     void settingsUnderTheirNames();
     void registrationAndUnregister();
     void hyperlinkFailure();
+    void drawnButtonIcons();
 };
 
 void MainWindowTest::languageDecision_data() {
@@ -125,7 +131,9 @@ void MainWindowTest::startsWithMenusOfTheLanguage() {
     QCOMPARE(s.frame().LanguageLibraryLoaded(), language == "English");
     QCOMPARE(QString::fromUtf8(s.frame().ActiveResources().language), language);
     CompareMenus(s.frame().CurrentMenus(), *FindMenu(s.frame().ActiveResources(), 128));
-    QCOMPARE(s.frame().windowTitle(), QStringLiteral("Tarvio Darudu 2.8 - Untitled"));
+    // A new document is named in the interface language.
+    QCOMPARE(s.frame().windowTitle(), language == "English" ? QStringLiteral("Tarvio Darudu 2.8 - Untitled")
+                                                            : QStringLiteral("Tarvio Darudu 2.8 - 無題"));
     // The pane starts with the resource text; the first paint of the 3D view already measures.
     const QString rate = s.frame().FrameRatePane()->text();
     QVERIFY2(QRegularExpression("^FPS [0-9]+\\.[0-9]{6}$").match(rate).hasMatch(), qPrintable(rate));
@@ -144,7 +152,7 @@ void MainWindowTest::switchesLanguageBackAndForth() {
     QCOMPARE(f.LibraryLoads(), 1);
     QCOMPARE(f.CurrentMenus().first()->title(), QStringLiteral("&File"));
     CompareMenus(f.CurrentMenus(), *FindMenu(f.ActiveResources(), 128));
-    QCOMPARE(Captions(f.ControlToolbar()).first(), QStringLiteral("Fist"));
+    QCOMPARE(Captions(f.ControlToolbar()).first(), QStringLiteral("First"));
     QCOMPARE(Captions(f.MainToolbar()).last(), QStringLiteral("Shde"));
     QCOMPARE(f.ControlPane()->ControlText(1044), QStringLiteral("CurrentFrame"));
     QCOMPARE(f.ControlPane()->ControlText(1046), QStringLiteral("FramesPerSecond"));
@@ -322,6 +330,52 @@ void MainWindowTest::viewRowLeavesTheControlsVisible() {
     }
 }
 
+void MainWindowTest::controlPaneFitsEveryWindowSize_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    for (const char* language : {"Japanese", "English"})
+        for (QSize size : {QSize(1024, 700), QSize(1280, 800), QSize(1280, 1000)})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(language).arg(size.width()).arg(size.height())))
+                << QString::fromLatin1(language) << size;
+}
+
+// No control of the pane overlaps another or is cut, every text shows whole, and the slider
+// with its key marks lies fully inside the part of the pane that is on screen.
+void MainWindowTest::controlPaneFitsEveryWindowSize() {
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    Session s(language, {QStringLiteral("Darudu"), kCube});
+    CMainFrame& f = s.frame();
+    f.showNormal();
+    f.resize(size);
+    QTest::qWait(100);
+    f.RecalcLayout();
+    QApplication::processEvents();
+    CSliderView* pane = f.ControlPane();
+    const QRect visible = pane->visibleRegion().boundingRect();
+    const QList<int> ids = {1020, 1003, 1021, 1004, 1022, 1005, 1044, 1006, 1045, 1008, 1046, 1012, 1001};
+    for (int i = 0; i < ids.size(); ++i) {
+        QWidget* w = pane->Control(ids[i]);
+        QVERIFY(w && w->isVisible());
+        const QRect r = w->geometry();
+        QVERIFY2(visible.contains(r), qPrintable(QStringLiteral("%1 is cut off").arg(ids[i])));
+        for (int k = i + 1; k < ids.size(); ++k)
+            QVERIFY2(!r.intersects(pane->Control(ids[k])->geometry()),
+                     qPrintable(QStringLiteral("%1 overlaps %2").arg(ids[i]).arg(ids[k])));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QVERIFY2(r.width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+        if (auto* check = qobject_cast<QCheckBox*>(w)) QVERIFY(r.width() >= check->sizeHint().width());
+    }
+    // Every rate and every "%f" value fits its box whole.
+    auto* rate = qobject_cast<QComboBox*>(pane->Control(1012));
+    QVERIFY(rate->lineEdit()->width() >= rate->fontMetrics().horizontalAdvance(QStringLiteral("1000.000000")));
+    auto* z = qobject_cast<QLineEdit*>(pane->Control(1005));
+    QVERIFY(z->width() >= z->fontMetrics().horizontalAdvance(QStringLiteral("-1000.000000")) + 4);
+    // The slider: as tall as it asks to be, so that the marks above the groove show.
+    QVERIFY(pane->Slider()->height() >= pane->Slider()->minimumHeight());
+    QVERIFY(pane->Slider()->width() > pane->width() / 2);
+}
+
 void MainWindowTest::windowLayout() {
     Session s("Japanese");
     CMainFrame& f = s.frame();
@@ -497,6 +551,45 @@ void MainWindowTest::registrationAndUnregister() {
     QVERIFY(!QFile::exists(DesktopEntryPath()));
     QCOMPARE(answer.texts, QStringList{"Unregistered"});
     QVERIFY(!QSettings(kSettingsOrganisation, kSettingsApplication).value("TarvioMotion/Language").toString().isEmpty());
+}
+
+// Every button shows a picture of its own (no two alike, none blank), drawn anew for a scale
+// factor of 2 rather than enlarged, the same in both languages; the tooltip keeps the command's
+// full name.
+void MainWindowTest::drawnButtonIcons() {
+    Session s("English");
+    CMainFrame& f = s.frame();
+    QHash<QByteArray, int> seen;
+    QHash<int, QByteArray> english;
+    for (QToolBar* bar : {f.MainToolbar(), f.ControlToolbar()}) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            const int id = a->data().toInt();
+            const QSize size = bar->iconSize();
+            const QImage one = a->icon().pixmap(size, 1.0).toImage();
+            const QImage two = a->icon().pixmap(size, 2.0).toImage();
+            QCOMPARE(two.size(), size * 2);
+            // Sharp at 2: not the small picture blown up.
+            QVERIFY2(two != one.scaled(size * 2), qPrintable(QString::number(id)));
+            int inked = 0;
+            for (int y = 0; y < one.height(); ++y)
+                for (int x = 0; x < one.width(); ++x) inked += qAlpha(one.pixel(x, y)) > 0;
+            QVERIFY2(inked > 10, qPrintable(QString::number(id)));
+            const QByteArray bytes(reinterpret_cast<const char*>(two.constBits()), two.sizeInBytes());
+            QVERIFY2(!seen.contains(bytes) || seen[bytes] == id,
+                     qPrintable(QStringLiteral("%1 looks like %2").arg(id).arg(seen.value(bytes))));
+            seen[bytes] = id;
+            english[id] = bytes;
+            QCOMPARE(a->toolTip(), ResourceText(f.ActiveResources(), id).section(QLatin1Char('\n'), 1, 1));
+        }
+    }
+    QVERIFY(f.OnCommand(kCmdLanguage));
+    for (QToolBar* bar : {f.MainToolbar(), f.ControlToolbar()})
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator()) {
+                const QImage two = a->icon().pixmap(bar->iconSize(), 2.0).toImage();
+                QCOMPARE(QByteArray(reinterpret_cast<const char*>(two.constBits()), two.sizeInBytes()), english.value(a->data().toInt()));
+            }
 }
 
 void MainWindowTest::hyperlinkFailure() {

@@ -98,8 +98,9 @@ struct AnimList {
         QVERIFY(editor);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
-        // The delegate ends the edit through a queued call.
-        QCoreApplication::processEvents();
+        // The delegate ends the edit through a queued call, and the rename follows once the
+        // editor is gone.
+        QTest::qWait(50);
     }
 };
 
@@ -163,7 +164,7 @@ struct Tree {
         QVERIFY(editor);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
+        QTest::qWait(50);  // the rename follows once the editor is gone
     }
 };
 
@@ -294,7 +295,7 @@ void PanesTest::valueBoxesCommitOnFocusLoss_data() {
     QTest::newRow("move, camera: added") << 0 << false << "1" << "1";
     QTest::newRow("rotate, camera: added, rewritten") << 1 << false << "90" << "";
     QTest::newRow("scale, camera: nothing changes") << 2 << false << "5" << "5";
-    QTest::newRow("text that is no number counts as 0") << 0 << true << "abc" << "abc";
+    QTest::newRow("text that is no number is refused") << 0 << true << "abc" << "";
 }
 
 void PanesTest::valueBoxesCommitOnFocusLoss() {
@@ -312,8 +313,22 @@ void PanesTest::valueBoxesCommitOnFocusLoss() {
     t.doc.SetModifiedFlag(false);
     t.Box(1003)->setText("0");
     t.Box(1005)->setText("0");
+    float v = 0;
+    if (!ParseDialogFloat(typed.toStdString(), v)) {
+        // Refused: the prompt, the box back to what it showed, the record as it was.
+        const QString shown = t.view->ControlText(1004);
+        t.Box(1004)->setText(typed);
+        BoxAnswerer answer;
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(t.Box(1004), &out);
+        QVERIFY(QTest::qWaitFor([&] { return answer.texts.size() == 1; }, 2000));
+        QCOMPARE(answer.texts.first(), QStringLiteral("数値を入力してください。"));
+        QCOMPARE(t.view->ControlText(1004), shown);
+        QCOMPARE(repaints.count(), 0);
+        QVERIFY(t.Record(3).position == recordBefore.position);
+        return;
+    }
     t.Type(1004, typed);
-    const float v = ValueBoxNumber(typed.toStdString());
     QCOMPARE(repaints.count(), 1);
     QVERIFY(!t.doc.IsModified());
     if (selected) {
@@ -340,8 +355,8 @@ void PanesTest::currentFrameBoxKeepsToTheRange_data() {
     QTest::newRow("inside") << "12" << 12;
     QTest::newRow("beyond the last frame") << "100" << 60;
     QTest::newRow("negative") << "-4" << 0;
-    QTest::newRow("no digits") << "x7" << 0;
-    QTest::newRow("leading digits") << "25abc" << 25;
+    QTest::newRow("no digits: refused") << "x7" << -1;
+    QTest::newRow("leading digits: refused") << "25abc" << -1;
 }
 
 void PanesTest::currentFrameBoxKeepsToTheRange() {
@@ -350,6 +365,19 @@ void PanesTest::currentFrameBoxKeepsToTheRange() {
     Timeline t(true);
     t.doc.UpdateAllViews(kHintPlay);
     QVERIFY(t.view->PlaybackTimer().isActive());
+    if (frame < 0) {
+        // Not an integer: refused with the prompt, the box and the frame as they were.
+        t.doc.UpdateAllViews(kHintStop);
+        t.scene.currentFrame = 5;
+        t.doc.UpdateAllViews(kHintCameraOrHistory);
+        BoxAnswerer answer;
+        t.Type(1006, typed);
+        QVERIFY(QTest::qWaitFor([&] { return answer.texts.size() == 1; }, 2000));
+        QCOMPARE(t.scene.currentFrame, 5);
+        QCOMPARE(t.view->ControlText(1006), QStringLiteral("5"));
+        QCOMPARE(t.view->Slider()->value(), 5);
+        return;
+    }
     t.Type(1006, typed);
     QCOMPARE(t.scene.currentFrame, frame);
     QCOMPARE(t.view->Slider()->value(), frame);
@@ -384,12 +412,17 @@ void PanesTest::lastFrameBox() {
     QCOMPARE(t.view->Slider()->maximum(), 30);
     QVERIFY(t.view->Slider()->value() <= 30);
 
-    // A negative last frame is refused: the box shows the last frame again, still modified.
+    // A negative last frame is refused with a message: the box shows the last frame again,
+    // and nothing else changes (the history stays, the document is not marked modified).
     t.doc.SetModifiedFlag(false);
+    t.scene.currentFrame = 7;
+    BoxAnswerer answer;
     t.Type(1008, "-5");
+    QVERIFY(QTest::qWaitFor([&] { return answer.texts.size() == 1; }, 2000));
     QCOMPARE(t.scene.lastFrame, 30);
+    QCOMPARE(t.scene.currentFrame, 7);
     QCOMPARE(t.view->ControlText(1008), QStringLiteral("30"));
-    QVERIFY(t.doc.IsModified());
+    QVERIFY(!t.doc.IsModified());
 }
 
 void PanesTest::lastFrameWithoutModelsStaysAt60() {
@@ -528,12 +561,18 @@ void PanesTest::rangeHintsRewriteTheBoxes() {
 }
 
 void PanesTest::sliderPlacementByLanguage() {
-    Timeline t;
-    t.view->resize(700, 180);
-    QCOMPARE(t.view->Slider()->geometry(), QRect(110, 35, 580, 45));
-    t.scene.interfaceLanguage = "English";
-    t.view->resize(800, 180);
-    QCOMPARE(t.view->Slider()->geometry(), QRect(110, 40, 680, 50));
+    // The slider lies under every box and label, across the pane, whatever the labels say.
+    for (const char* language : {"Japanese", "English"}) {
+        Timeline t;
+        t.scene.interfaceLanguage = language;
+        t.view->resize(700, t.view->NeededHeight());
+        QTest::qWait(20);
+        const QRect slider = t.view->Slider()->geometry();
+        for (int id : {1020, 1021, 1022, 1003, 1004, 1005, 1044, 1045, 1046, 1006, 1008, 1012})
+            QVERIFY2(t.view->Control(id)->geometry().bottom() < slider.top(), qPrintable(QString::number(id)));
+        QVERIFY(slider.left() < 12 && slider.right() > 700 - 12);
+        QVERIFY(t.view->rect().contains(slider));
+    }
 }
 
 void PanesTest::animListColumns() {
@@ -904,7 +943,7 @@ void PanesTest::renameMaterial() {
     QVERIFY(editor);
     editor->setText(typed);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    QTest::qWait(50);  // the rename follows once the editor is gone
     QVERIFY(!m.view->RenameArmed());
     QCOMPARE(QString::fromStdString(m.scene.materials[1].name), nameAfter);
     QCOMPARE(m.view->topLevelItem(1)->text(0), nameAfter);

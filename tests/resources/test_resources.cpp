@@ -260,10 +260,8 @@ TEST(ResourceSets, HoldEveryTableWithUniqueSortedIds) {
 // The program asks for resources by number only, so the two sets must agree on them.
 TEST(ResourceSets, DefineTheSameCommands) {
     for (int menu : {135, 138, 176, 180}) EXPECT_EQ(MenuCommands(Japanese(), menu), MenuCommands(English(), menu)) << menu;
-    // The English menu bar is the built-in one without the help contents.
-    std::vector<int> builtin = MenuCommands(Japanese(), 128);
-    std::erase(builtin, 57669);
-    EXPECT_EQ(MenuCommands(English(), 128), builtin);
+    // The English menu bar has the same commands, the help contents included.
+    EXPECT_EQ(MenuCommands(English(), 128), MenuCommands(Japanese(), 128));
     for (int bar : {128, 132}) EXPECT_EQ(ToolbarCommands(Japanese(), bar), ToolbarCommands(English(), bar)) << bar;
 
     std::vector<int> dialogs[2];
@@ -460,7 +458,7 @@ TEST(ResourceSets, MenuBarLayout) {
         {&English, 2, {32803, 32804, 32832, 0, 32875, 32876, 32877, 32878, 32879, 32880, 0, 32897}},
         {&Japanese, 5, {32777, 32827, 32775, 32908, 0, 32828, 0, 32848}},
         {&Japanese, 7, {57669, 0, 32849, 0, 57664}},
-        {&English, 7, {32849, 57664}},
+        {&English, 7, {57669, 0, 32849, 0, 57664}},
     };
     for (const Expect& c : cases) {
         const DaruduMenu& bar = *FindMenu(c.set(), 128);
@@ -486,7 +484,7 @@ TEST(ResourceSets, ToolbarCaptions) {
         {128, 0, 57600, "\u65B0\u898F", "New"},            // 新規
         {128, 7, 32803, "\uFF76\uFF92\uFF97", "Cam"},      // ｶﾒﾗ
         {128, 17, 32777, "\u9670\u5F71", "Shde"},          // 陰影
-        {132, 0, 32779, "\u6700\u521D", "Fist"},           // 最初
+        {132, 0, 32779, "\u6700\u521D", "First"},          // 最初
         {132, 1, 32783, "\u524D\uFF77\uFF70", "PreK"},     // 前ｷｰ
         {132, 16, 32789, "\u524A\u9664", "Del"},           // 削除
     };
