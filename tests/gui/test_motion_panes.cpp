@@ -272,9 +272,12 @@ private slots:
         QVERIFY(ReadMotionAids().onionSkin && ReadMotionAids().motionPath);
         // Two ghosts either side of frame 10 from the second paint on (the first uploads the
         // geometry), and a path point for every frame.
-        v->repaint();
-        v->repaint();
-        QCOMPARE(v->LastGhostCount(), 4);
+        // The view takes changed aids at a paint after the window has handled its events.
+        auto ghosts = [v] {
+            v->repaint();
+            return v->LastGhostCount();
+        };
+        QTRY_COMPARE(ghosts(), 4);
         QCOMPARE(v->LastPathPoints(), scene.lastFrame + 1);
         // One ghost each side, chosen in the settings menu beside the buttons.
         auto* more = corner->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
@@ -285,19 +288,16 @@ private slots:
         QVERIFY(count);
         count->setValue(1);
         QCOMPARE(ReadMotionAids().onionCount, 1);
-        v->repaint();
-        QCOMPARE(v->LastGhostCount(), 2);
+        QTRY_COMPARE(ghosts(), 2);
         count->setValue(2);
         // By keys: the upper arm's keys before and after frame 10 are 0 and 20.
         view::MotionAids aids = v->MotionAids();
         aids.onionByKeys = true;
         v->SetMotionAids(aids);
-        v->repaint();
-        QCOMPARE(v->LastGhostCount(), 2);
+        QTRY_COMPARE(ghosts(), 2);
         // The View menu item turns the onion skin off again.
         QVERIFY(f.OnCommand(kCmdOnionSkin));
-        v->repaint();
-        QCOMPARE(v->LastGhostCount(), 0);
+        QTRY_COMPARE(ghosts(), 0);
         QVERIFY(!ReadMotionAids().onionSkin);
     }
 };
