@@ -15,12 +15,21 @@ printf '[Settings]\nAutosaveSeconds=1\n\n[TarvioMotion]\nLanguage=English\n' >"$
 folder="$XDG_STATE_HOME/tarvio-darudu"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Waits up to 30 s for a condition (a shell command).
+# Waits up to 90 s (a loaded machine starts the program slowly) for a condition (a shell command).
 wait_for() {
     i=0
     while ! eval "$1"; do
         i=$((i + 1))
-        [ $i -le 300 ] || fail "timed out waiting for: $1"
+        [ $i -le 900 ] || fail "timed out waiting for: $1"
+        sleep 0.1
+    done
+}
+# True when the condition holds within $2 tenths of a second.
+holds_within() {
+    i=0
+    while ! eval "$1"; do
+        i=$((i + 1))
+        [ $i -le "$2" ] || return 1
         sleep 0.1
     done
 }
@@ -76,11 +85,17 @@ wait "$third" 2>/dev/null || true
 fourth=$!
 wait_for "[ -s '$folder/recovery-$fourth.trm' ]"
 main=$(xdotool search --onlyvisible --name "arm.mqo" | head -n1)
-xdotool windowfocus --sync "$main"
-xdotool key --clearmodifiers alt+f
-sleep 0.3
-xdotool key --clearmodifiers x
-wait_for '[ -n "$(window_named "Tarvio Darudu")" ]'
+# The menu may open late on a busy machine; a key that missed it is harmless, so try again.
+tries=0
+until holds_within '[ -n "$(window_named "Tarvio Darudu")" ]' 50; do
+    tries=$((tries + 1))
+    [ $tries -le 10 ] || fail "File > Exit did not ask to save"
+    xdotool key --clearmodifiers Escape
+    xdotool windowfocus --sync "$main"
+    xdotool key --clearmodifiers alt+f
+    sleep 1
+    xdotool key --clearmodifiers x
+done
 press alt+n
 i=0
 while kill -0 "$fourth" 2>/dev/null; do
