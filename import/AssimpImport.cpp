@@ -32,19 +32,12 @@
 #include <vector>
 
 #include "import/EarClipper.h"
+#include "import/ImageDecode.h"
 #include "import/LoaderMQO.h"
 #include "import/Texture.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 
-// Texel images embedded without a compressed file of their own are written out as PNG.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -320,12 +313,8 @@ bool ImageFileBytes(const aiTexture& t, std::string& bytes, std::string& ext) {
         rgba[4 * i + 2] = t.pcData[i].b;
         rgba[4 * i + 3] = t.pcData[i].a;
     }
-    bytes.clear();
-    auto sink = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-    };
-    const int w = static_cast<int>(t.mWidth), h = static_cast<int>(t.mHeight);
-    if (!stbi_write_png_to_func(sink, &bytes, w, h, 4, rgba.data(), w * 4)) return false;
+    // Texel images embedded without a compressed file of their own are written out as PNG.
+    if (!EncodePng(static_cast<int>(t.mWidth), static_cast<int>(t.mHeight), 4, rgba.data(), bytes)) return false;
     ext = "png";
     return true;
 }

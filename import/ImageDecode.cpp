@@ -31,6 +31,24 @@
 
 static_assert(STBI_MAX_DIMENSIONS == kMaxTextureSide);
 
+// The encoder is compiled here alone; its own warnings are not ours to fix.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+bool EncodePng(int width, int height, int channels, const unsigned char* pixels, std::string& png) {
+    png.clear();
+    if (!pixels || width <= 0 || height <= 0 || channels < 1 || channels > 4) return false;
+    auto sink = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    return stbi_write_png_to_func(sink, &png, width, height, channels, pixels, width * channels) != 0;
+}
+
 // Pixels are allocated with malloc by every decoder here (stb_image's default allocator too).
 DibStream::~DibStream() { std::free(data); }
 

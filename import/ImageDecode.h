@@ -46,5 +46,9 @@ bool ReadRegularFile(const std::string& path, uint64_t limit, std::string& bytes
 // kNotImage; one over the file bound kTooLarge.
 DecodeResult DecodeImageFile(const std::string& path, DibStream& image);
 
+// A PNG of `channels` (1 to 4) bytes per pixel, rows top to bottom; false when it could not
+// be made. The one encoder of the program: pixels that must be written as a file go through it.
+bool EncodePng(int width, int height, int channels, const unsigned char* pixels, std::string& png);
+
 // What DecodeResult says, for a message: "" for kOk.
 std::string DescribeDecodeFailure(const DecodeResult& result);

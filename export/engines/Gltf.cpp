@@ -6,14 +6,6 @@
 // the fixed offset -q together with the mesh; the models hanging under this one hang under the
 // inner node, whose world matrix is then exactly the model's. Geometry, pivots and key
 // translations are all multiplied by the scale factor, so the figure grows as a whole.
-// The encoder is compiled here, for this file alone; its own warnings are not ours to fix.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <bit>
@@ -364,10 +356,6 @@ bool PlainPng(const std::string& b) {
 
 bool Jpeg(const std::string& b) { return StartsWith(b, "\xFF\xD8\xFF", 3); }
 
-void AppendBytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-}
-
 // The file's bytes when a reader takes them as they are, otherwise a PNG of its decoded pixels.
 // `loaded` is the material's image when the texture was loaded: one the loader refused (too
 // large, damaged) is not read again, and one it decoded is not decoded again. False when the
@@ -394,10 +382,8 @@ bool ImageFromFile(const std::string& path, const std::shared_ptr<DibStream>& lo
         return true;
     }
     const DibStream& p = *pixels;
-    if (!p.data || p.width <= 0 || p.height <= 0 || p.channels < 1 || p.channels > 4) return false;
     std::string png;
-    if (!stbi_write_png_to_func(AppendBytes, &png, p.width, p.height, p.channels, p.data, p.width * p.channels))
-        return false;
+    if (!EncodePng(p.width, p.height, p.channels, p.data, png)) return false;
     image.bytes = std::move(png);
     image.mime = "image/png";
     image.reencoded = true;
