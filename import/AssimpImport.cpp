@@ -121,9 +121,13 @@ class Welder {
 public:
     explicit Welder(std::vector<CVector>& vertices) : vertices_(vertices) {}
 
+    // Sized for the positions a closed mesh of quads has (a quarter of its corners; triangles
+    // share more), at half load. A table sized for every corner would be several times larger
+    // than the vertices need, and its look-ups would miss the cache; a mesh whose corners do
+    // not meet grows the table by doubling, a few times at most.
     void Reserve(size_t corners) {
         size_t size = 16;
-        while (size < corners * 2) size <<= 1;
+        while (size < corners / 2) size <<= 1;
         if (size > slots_.size()) Rehash(size);
     }
 

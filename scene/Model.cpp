@@ -323,6 +323,25 @@ void CModel::ComputeSmoothing() {
     // corner into which every face around its vertex is smoothed (most corners of a smooth
     // model) lists exactly the vertex's faces: when there are enough of them, the pool starts
     // with a copy of the vertex lists and such corners point into it instead of repeating it.
+    //
+    // The test is symmetric (the same products summed in the same order), so a vertex whose
+    // faces all pass against one another (every vertex inside a smooth surface) is found with
+    // one test per pair of its faces; its corners then take every face without a test each.
+    std::vector<uint8_t> smoothVertex(nv, 0);
+    ParallelChunks(nv, ChunkCount(nv, kFacesPerChunk), [&](size_t, size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            if (busy(static_cast<int>(v))) continue;
+            const std::span<const int> around = VertexFaces(v);
+            bool all = true;
+            for (size_t i = 1; i < around.size() && all; ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (!passes(static_cast<size_t>(around[i]), around[j])) {
+                        all = false;
+                        break;
+                    }
+            smoothVertex[v] = all;
+        }
+    });
     std::vector<uint64_t> chunkTotal(chunks + 1, 0), chunkWhole(chunks, 0);
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         uint64_t total = 0, whole = 0;
@@ -333,6 +352,13 @@ void CModel::ComputeSmoothing() {
                 const int v = F.indices[k];
                 if (!valid(v) || busy(v)) continue;
                 const std::span<const int> around = VertexFaces(v);
+                if (smoothVertex[v]) {
+                    // At most kBusyVertex (32) faces: the shift stays within the mask.
+                    c.count = static_cast<uint32_t>(around.size());
+                    c.first = around.size() == 32 ? ~0u : (1u << around.size()) - 1;
+                    whole += c.count;
+                    continue;
+                }
                 uint32_t mask = 0;
                 for (size_t j = 0; j < around.size(); ++j)
                     if (passes(fi, around[j])) {
