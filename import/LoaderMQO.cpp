@@ -167,14 +167,37 @@ float ParseReal(std::string_view s) {
 // values are the ones the token rules give. Anything else (a sign, an exponent, a quote, a
 // Shift-JIS byte, a missing bracket) makes them decline, and the line goes the token way.
 
+// The bytes that end a token: blanks, line ends, NUL and the special characters.
+struct DelimiterTable {
+    bool of[256] = {};
+    constexpr DelimiterTable() {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\0', '(', ')', ',', ':', ';', '=', '[', ']', '{', '}'}) of[c] = true;
+    }
+};
+constexpr DelimiterTable kDelimiters;
+
+// How many of the eight bytes of w (the first in the lowest byte) are decimal digits before the
+// first byte that is not; 8 when all are. A byte below '0' borrows from the bytes above it and
+// one of 0xBA or more carries into them, but only after it has been marked itself, and only the
+// lowest marked byte counts.
+int LeadingDigits(uint64_t w) {
+    const uint64_t marks = ((w + 0x4646464646464646ull) | (w - 0x3030303030303030ull)) & 0x8080808080808080ull;
+    return marks ? std::countr_zero(marks) / 8 : 8;
+}
+
+// The value of the 8 digit characters in w, the first in the lowest byte; bytes that are 0
+// count as leading zeros.
+uint32_t EightDigits(uint64_t w) {
+    w = ((w & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return static_cast<uint32_t>(((w & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
 struct QuickLine {
     const char* q;
     const char* e;
 
-    static bool Delimiter(char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' ||
-               StringSeparator::IsSpecial(static_cast<unsigned char>(c));
-    }
+    static bool Delimiter(char c) { return kDelimiters.of[static_cast<unsigned char>(c)]; }
     bool AtDelimiter() const { return q == e || Delimiter(*q); }
     void SkipBlanks() {
         while (q < e && (*q == ' ' || *q == '\t')) ++q;
@@ -202,14 +225,31 @@ struct QuickLine {
         return q != start && AtDelimiter();
     }
     bool Real(float& out) {
+        static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
         const char* start = q;
         const bool negative = q < e && *q == '-';
         if (negative) ++q;
         uint64_t mantissa = 0;
         int digits = 0, decimals = 0;
         for (; q < e && IsDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + uint64_t(*q - '0');
-        if (q < e && *q == '.')
-            for (++q; q < e && IsDigit(*q); ++q, ++digits, ++decimals) mantissa = mantissa * 10 + uint64_t(*q - '0');
+        if (q < e && *q == '.') {
+            ++q;
+            // The decimals eight bytes at a time while eight are left on the line; the same
+            // digits, so the same mantissa (modulo 2^64, as the loop would wrap it).
+            while (e - q >= 8) {
+                uint64_t w;
+                std::memcpy(&w, q, 8);
+                if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+                const int n = LeadingDigits(w);
+                if (n == 0) break;
+                mantissa = mantissa * kPow10[n] + EightDigits(w << (8 * (8 - n)));
+                q += n;
+                digits += n;
+                decimals += n;
+                if (n < 8) break;
+            }
+            for (; q < e && IsDigit(*q); ++q, ++digits, ++decimals) mantissa = mantissa * 10 + uint64_t(*q - '0');
+        }
         if (digits == 0 || digits > 15 || !AtDelimiter()) {
             q = start;
             return false;

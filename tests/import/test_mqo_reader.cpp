@@ -1100,6 +1100,27 @@ TEST_F(MqoReader, QuickLinesReadAsTheTokensDo) {
     }
 }
 
+TEST_F(MqoReader, QuickDecimalsEndWhereTheTokensEnd) {
+    // The quick reader takes the digits after a point eight bytes at a time: every byte value
+    // right after every count of decimals, so that the end of the run falls at each place in
+    // the window and beyond it, is read as the token rules read it.
+    std::string vertices;
+    for (int decimals = 0; decimals <= 17; ++decimals)
+        for (int byte = 0; byte < 256; ++byte) {
+            if (byte == '\r' || byte == '\n') continue;
+            std::string number = "-12.";
+            for (int d = 0; d < decimals; ++d) number += static_cast<char>('0' + (d * 7 + byte) % 10);
+            vertices += number + static_cast<char>(byte) + "5 1 " + number + static_cast<char>(byte) + "\r\n";
+        }
+    CQuorvane quick, tokens;
+    const auto codes = ImportBothWays(Write(Object(vertices, "3 V(0 1 2)\r\n")), quick, tokens);
+    ASSERT_EQ(codes.first, kMqoOk);
+    EXPECT_EQ(codes.second, kMqoOk);
+    ASSERT_EQ(quick.models.size(), 1u);
+    EXPECT_GT(quick.models[0].vertices.size(), 18u * 200u);  // a quote or a NUL drops some lines
+    ExpectSameScene(quick, tokens, "decimals followed by every byte");
+}
+
 TEST(MqoSamplesBothWays, QuickLinesReadAsTheTokensDo) {
     const fs::path root = fs::path(DARUDU_SAMPLES_DIR) / "mqo";
     if (!fs::is_directory(root)) GTEST_SKIP() << "sample folder " << root << " is not here";
