@@ -614,10 +614,8 @@ bool LoaderMQO::QuickFaceLine(std::string_view line, CModel& model) {
         maxIndex_ = std::max(maxIndex_, indices[k]);
     }
     if (n != 3 && n != 4) ++otherFaces_;
-    if (withUV) {
-        face.uvs.resize(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) face.uvs[static_cast<size_t>(k)] = CUV{uv[2 * k], uv[2 * k + 1]};
-    }
+    if (withUV)  // appended one by one: resizing first would clear them out of line
+        for (int k = 0; k < n; ++k) face.uvs.push_back(CUV{uv[2 * k], uv[2 * k + 1]});
     return true;
 }
 
