@@ -344,8 +344,16 @@ struct PartNode {
 
 class Builder {
 public:
-    Builder(const aiScene& file, const aiMatrix4x4& correction, float creaseAngle, int modelBase, bool rootIsNode)
-        : file_(file), correction_(correction), creaseAngle_(creaseAngle), modelBase_(modelBase), rootIsNode_(rootIsNode) {}
+    // The models will follow the scene's first `modelBase` models, the materials its first
+    // `materialBase` materials: faces and parents are numbered for that place.
+    Builder(const aiScene& file, const aiMatrix4x4& correction, float creaseAngle, int modelBase, int materialBase,
+            bool rootIsNode)
+        : file_(file),
+          correction_(correction),
+          creaseAngle_(creaseAngle),
+          modelBase_(modelBase),
+          materialBase_(materialBase),
+          rootIsNode_(rootIsNode) {}
 
     // Finds the parts and checks what they refer to, then builds them side by side (they share
     // nothing but the file, which is only read) and keeps those with faces, in the file's order.
@@ -501,7 +509,7 @@ private:
             if (mesh.mNumFaces == 0) continue;
             if (!mesh.mFaces || (mesh.mNumVertices > 0 && !mesh.mVertices))
                 throw ImportFailure{MeshLabel(mesh, meshIndex) + " has faces without vertices"};
-            const int material = part.slots[k];
+            const int material = materialBase_ + part.slots[k];
             vertexOf.resize(mesh.mNumVertices);
             for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
                 const aiVector3D p = placed ? world * mesh.mVertices[v] : mesh.mVertices[v];
@@ -525,15 +533,13 @@ private:
                 if (n <= 4) {
                     CFace& out = model.faces.emplace_back();
                     out.material = material;
-                    out.indices.resize(n);
-                    for (unsigned c = 0; c < n; ++c) out.indices[c] = vertexOf[face.mIndices[corner(c)]];
-                    if (uvs) {
-                        out.uvs.resize(n);
+                    // Appended one by one: resizing first would clear them out of line.
+                    for (unsigned c = 0; c < n; ++c) out.indices.push_back(vertexOf[face.mIndices[corner(c)]]);
+                    if (uvs)
                         for (unsigned c = 0; c < n; ++c) {
                             const aiVector3D& t = uvs[face.mIndices[corner(c)]];
-                            out.uvs[c] = CUV{t.x, 1.0f - t.y};
+                            out.uvs.push_back(CUV{t.x, 1.0f - t.y});
                         }
-                    }
                     continue;
                 }
                 polygon.indices.clear();
@@ -562,6 +568,7 @@ private:
     aiMatrix4x4 correction_;
     float creaseAngle_;
     int modelBase_;
+    int materialBase_;
     bool rootIsNode_;
     std::vector<int> materialOf_;  // file material -> pending material, -1 unused so far
     std::vector<PartNode> parts_;
@@ -650,7 +657,8 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
         }
         const float crease = std::isfinite(settings.creaseAngle) ? settings.creaseAngle : 59.5f;
         owner = std::make_unique<Builder>(*file, SceneCorrection(*file, ext, settings.unitsPerMetre), crease,
-                                          static_cast<int>(scene.models.size()), ext == "gltf" || ext == "glb");
+                                          static_cast<int>(scene.models.size()), static_cast<int>(scene.materials.size()),
+                                          ext == "gltf" || ext == "glb");
         built = owner.get();
         built->Build();
         if (built->models.empty()) return fail("the file holds no polygon meshes");
@@ -683,7 +691,6 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
     if (!folder.empty() && chdir(folder.c_str()) != 0) {
         // Relative texture names are then looked for where we are.
     }
-    const int materialBase = static_cast<int>(scene.materials.size());
     for (size_t i = 0; i < scene.materials.size(); ++i) scene.materials[i].id = static_cast<int>(i);
     for (PendingMaterial& p : built->materials) {
         CMaterial& m = scene.materials.emplace_back(std::move(p.material));
@@ -694,7 +701,6 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
         }
     }
     for (CModel& model : built->models) {
-        for (CFace& face : model.faces) face.material += materialBase;
         model.id = ++scene.modelIdCounter;
         scene.ConformTracks(model, 0);
         scene.models.push_back(std::move(model));

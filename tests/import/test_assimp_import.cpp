@@ -583,6 +583,27 @@ TEST_F(AssimpImport, MaterialTermsFromAnObjLibrary) {
     EXPECT_EQ(m.texture, "wood.png");  // named as the file names it, found beside the model later
 }
 
+TEST_F(AssimpImport, FacesNameTheirMaterialsAfterTheScenesOwn) {
+    // A merge: two materials in the scene already, two in the file, used by faces in turn.
+    TempDir dir("assimp-merge");
+    WriteFile(dir.path() / "m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+    WriteFile(dir.path() / "m.obj",
+              "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nusemtl blue\nf 1 2 3\nusemtl red\nf 2 4 3\n"
+              "usemtl blue\nf 1 3 4\n");
+    CQuorvane s;
+    s.materials.resize(2);
+    ASSERT_EQ(Import(s, dir.path() / "m.obj"), "");
+    ASSERT_EQ(s.materials.size(), 4u);
+    ASSERT_EQ(s.models.size(), 1u);
+    std::multiset<std::string> used;
+    for (const CFace& f : s.models[0].faces) {
+        ASSERT_GE(f.material, 2);
+        ASSERT_LT(f.material, 4);
+        used.insert(s.materials[static_cast<size_t>(f.material)].name);
+    }
+    EXPECT_EQ(used, (std::multiset<std::string>{"blue", "blue", "red"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files that cannot be used
 
