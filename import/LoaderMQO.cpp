@@ -25,7 +25,6 @@
 #include "import/EarClipper.h"
 #include "import/Texture.h"
 #include "import/Tokenizer.h"
-#include "scene/HugePages.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -622,7 +621,6 @@ bool LoaderMQO::QuickFaceLine(std::string_view line, CModel& model) {
 int LoaderMQO::ReadFaceChunk(CModel& model, int hint) {
     // The shortest face line, "3 V(0 1 2)" and a line feed, takes 11 bytes.
     model.faces.reserve(model.faces.size() + Hint(hint, 11));
-    AdviseHugePagesForCapacity(model.faces);
     const AsciiFileString& tk = *tokenizer_;
     std::string_view line;
     for (;;) {
