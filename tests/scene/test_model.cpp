@@ -162,6 +162,52 @@ CModel Disc(int n, float facet, float (*lift)(int)) {
     return m;
 }
 
+TEST(Model, CornerListsMatchThePlainScanOnRandomGrids) {
+    // Grids of triangles and quads folded at random, so that some vertices have every face
+    // smoothed into every corner and others do not, with flat and degenerate faces, a face
+    // naming a vertex twice and one naming a vertex the model lacks, at several crease angles.
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (const float facet : {0.0f, 10.0f, 45.0f, 59.5f, 90.0f, 180.0f}) {
+        for (int round = 0; round < 3; ++round) {
+            CModel m;
+            const int w = 9, h = 7;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float z = next(3) == 0 ? static_cast<float>(next(5)) * 0.4f : 0.0f;
+                    m.vertices.push_back(CVector(static_cast<float>(x), static_cast<float>(y), z));
+                }
+            for (int y = 0; y + 1 < h; ++y)
+                for (int x = 0; x + 1 < w; ++x) {
+                    const int a = y * w + x, b = a + 1, c = a + w + 1, d = a + w;
+                    if (next(2))
+                        m.faces.push_back(Face({a, b, c, d}));
+                    else {
+                        m.faces.push_back(Face({a, b, c}));
+                        m.faces.push_back(Face({a, c, d}));
+                    }
+                }
+            m.faces.push_back(Face({0, 1, 1}));          // degenerate, vertex 1 twice
+            m.faces.push_back(Face({2, 3, w * h + 5}));  // a vertex the model lacks
+            m.smoothAngle = facet;
+            m.ComputeSmoothing();
+            for (size_t fi = 0; fi < m.faces.size(); ++fi) {
+                const CFace& F = m.faces[fi];
+                ASSERT_EQ(F.corners.size(), F.indices.size());
+                for (size_t k = 0; k < F.indices.size(); ++k) {
+                    const auto got = m.CornerFaces(F.corners[k]);
+                    const std::vector<int> want = F.indices[k] < w * h ? PlainCornerList(m, fi, k) : std::vector<int>{};
+                    ASSERT_EQ(std::vector<int>(got.begin(), got.end()), want)
+                        << "facet " << facet << " round " << round << " face " << fi << " corner " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(Model, CrowdedVertexListsMatchThePlainScanAndAreSharedWhenEqual) {
     struct Case {
         const char* what;
