@@ -217,6 +217,22 @@ struct QuickLine {
         return true;
     }
     bool Unsigned(int& out) {
+        if (e - q >= 8) {
+            // Up to 7 digits from one 8-byte load; 8 or more go the byte way.
+            uint64_t w;
+            std::memcpy(&w, q, 8);
+            if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+            const int n = LeadingDigits(w);
+            if (n == 0) {
+                out = 0;
+                return false;
+            }
+            if (n < 8) {
+                out = static_cast<int>(EightDigits(w << (8 * (8 - n))));
+                q += n;
+                return AtDelimiter();
+            }
+        }
         const char* start = q;
         uint32_t v = 0;
         while (q < e && IsDigit(*q) && q - start < 9) v = v * 10 + uint32_t(*q++ - '0');
@@ -235,19 +251,25 @@ struct QuickLine {
             ++q;
             // The decimals eight bytes at a time while eight are left on the line; the same
             // digits, so the same mantissa (modulo 2^64, as the loop would wrap it).
+            bool more = true;  // whether a digit may follow what was read (only near the line's end)
             while (e - q >= 8) {
                 uint64_t w;
                 std::memcpy(&w, q, 8);
                 if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
                 const int n = LeadingDigits(w);
-                if (n == 0) break;
-                mantissa = mantissa * kPow10[n] + EightDigits(w << (8 * (8 - n)));
-                q += n;
-                digits += n;
-                decimals += n;
-                if (n < 8) break;
+                if (n > 0) {
+                    mantissa = mantissa * kPow10[n] + EightDigits(w << (8 * (8 - n)));
+                    q += n;
+                    digits += n;
+                    decimals += n;
+                }
+                if (n < 8) {
+                    more = false;
+                    break;
+                }
             }
-            for (; q < e && IsDigit(*q); ++q, ++digits, ++decimals) mantissa = mantissa * 10 + uint64_t(*q - '0');
+            if (more)
+                for (; q < e && IsDigit(*q); ++q, ++digits, ++decimals) mantissa = mantissa * 10 + uint64_t(*q - '0');
         }
         if (digits == 0 || digits > 15 || !AtDelimiter()) {
             q = start;

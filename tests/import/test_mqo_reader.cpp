@@ -1077,7 +1077,7 @@ TEST_F(MqoReader, QuickLinesReadAsTheTokensDo) {
         "5 V(0 1 2 3 0) UV(0 0 1 0 1 1 0 1 0 0)", "3 V(0 1 2) M(4294967296)", "3 V(0 1 1234567890)", "4 V(0 1 1234567890)",
         "3 V(0 1 2) UV(0 0 1 0 1 1) M(1)", "3 V(0 1 2) M(1) UV(0 0 1 0 1 1) UV(9 9 9 9 9 9)", "3 V(0 1 2)junk",
         "3 V(0 1 2) Mx(1)", "3 V(0 1 2) UVW(0 0 1 0 1 1)", "03 V(0 1 2)", "3 VV(0 1 2)", "3 V(0 1 2 3)",
-        "2 V(0 1)", "66 V(0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 "
+        "2 V(0 1)", "3V(0 1 2)", "0000003V(0 1 2)", "00000003 V(0 1 2)", "3 V(0 1 00000002)", "66 V(0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 "
         "0 1 2 3 0 1 2 3 0 1 2 3 0 1 2 3 0 1)",
     };
     const char* vertexLines[] = {
@@ -1119,6 +1119,28 @@ TEST_F(MqoReader, QuickDecimalsEndWhereTheTokensEnd) {
     ASSERT_EQ(quick.models.size(), 1u);
     EXPECT_GT(quick.models[0].vertices.size(), 18u * 200u);  // a quote or a NUL drops some lines
     ExpectSameScene(quick, tokens, "decimals followed by every byte");
+}
+
+TEST_F(MqoReader, QuickIntegersEndWhereTheTokensEnd) {
+    // Integers are read up to seven digits at a time: every byte value right after every count
+    // of digits, in a corner and in a material, read both ways. (A NUL or a quote there makes
+    // the face chunk a syntax error, which would end the file: those two are left out.)
+    std::string faces;
+    for (int digits = 1; digits <= 10; ++digits)
+        for (int byte = 0; byte < 256; ++byte) {
+            if (byte == '\r' || byte == '\n' || byte == 0 || byte == '"') continue;
+            const std::string number = std::string(static_cast<size_t>(digits - 1), '0') + std::to_string(byte % 3);
+            const char after = static_cast<char>(byte);
+            faces += "3 V(" + number + after + " 1 2) M(" + number + after + ")\r\n";
+            faces += "3 V(0 1 2) M(" + number + after + ") UV(0 0 1 0 1 1)\r\n";
+        }
+    CQuorvane quick, tokens;
+    const auto codes = ImportBothWays(Write(Object(Square(), faces)), quick, tokens);
+    ASSERT_EQ(codes.first, kMqoOk);
+    EXPECT_EQ(codes.second, kMqoOk);
+    ASSERT_EQ(quick.models.size(), 1u);
+    EXPECT_GT(quick.models[0].faces.size(), 10u * 200u);
+    ExpectSameScene(quick, tokens, "integers followed by every byte");
 }
 
 TEST(MqoSamplesBothWays, QuickLinesReadAsTheTokensDo) {
