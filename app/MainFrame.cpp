@@ -32,6 +32,7 @@
 #include "app/AboutBox.h"
 #include "app/ToolIcons.h"
 #include "app/QtHost.h"
+#include "app/ReadAside.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
 #include "document/Open.h"
@@ -474,6 +475,26 @@ void CMainFrame::InstallAccelerators() {
 // Commands
 
 CommandState CMainFrame::QueryState(int id) const {
+    CommandState st = WindowState(id);
+    // While a read runs beside the window only what leaves the document alone is offered: the
+    // read started from the document as it was, and takes it over when complete.
+    if (st.handled && doc_.Reading() && !LeavesDocumentAlone(id)) st.enabled = false;
+    // A recent file is an open, which waits for an export to end as Open does.
+    if (id >= kCmdRecentFile && id < kCmdRecentFile + 4 && doc_.Exporting()) st.enabled = false;
+    return st;
+}
+
+bool CMainFrame::LeavesDocumentAlone(int id) {
+    switch (id) {
+        case kCmdControlToolbar: case kCmdMainToolbar: case kCmdStatusBar: case kCmdOnionSkin: case kCmdMotionPath:
+        case kCmdHelp: case kCmdHomePage: case kCmdAbout: case kCmdUnregister: case kCmdExit: case kCmdNextPane:
+        case kCmdPreviousPane: case kCmdGridAxes:
+            return true;
+        default: return false;
+    }
+}
+
+CommandState CMainFrame::WindowState(int id) const {
     auto on = [](bool enabled, bool checked = false) { return CommandState{true, enabled, checked}; };
     switch (id) {
         case kCmdControlToolbar: return on(true, controlToolbar_->isVisible());
@@ -745,27 +766,34 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 }
 
 void CMainFrame::HandleDroppedFiles(const QStringList& paths) {
+    // A box still being typed in commits first, as before a command: a read starts from the
+    // document as it is and would otherwise lose the value.
+    controlPane_->CommitFocusedBox();
     QStringList unknown;
+    // The files are read in turn, beside the window when the program reads aside: each read is
+    // taken over before the next one starts from the document it left.
+    auto read = [this](std::function<void()> start) {
+        if (CReadAside* aside = findChild<CReadAside*>()) aside->Enqueue(std::move(start));
+        else start();
+    };
     for (const QString& full : paths) {
         const QString path = full.left(511);
+        const std::string file = path.toStdString();
         const QString ext = DropExtension(path);
-        if (IsForeignModelExtension(OpenExtension(path.toStdString()))) {
+        if (IsForeignModelExtension(OpenExtension(file))) {
             // Merged as a whole or, with the reason shown, not at all.
-            doc_.OnOpenDocument(path.toStdString());
+            read([this, file] { doc_.ReadFile(file, ReadKind::kOpenCommand); });
             continue;
         }
         if (ext == QLatin1String("trm")) {
             // A modified document is offered for saving first, as Open does; Cancel keeps it.
-            if (doc_.SaveModified()) doc_.OnOpenDocument(path.toStdString());
+            read([this, file] {
+                if (doc_.SaveModified()) doc_.ReadFile(file, ReadKind::kOpenCommand);
+            });
             break;
         }
-        if (ext == QLatin1String("mqo")) {
-            ImportMQO(doc_.Scene(), path.toStdString());
-            doc_.UpdateAllViews(kHintModelsChanged);
-            doc_.SetModifiedFlag(true);
-        } else {
-            unknown << QDir::toNativeSeparators(full);
-        }
+        if (ext == QLatin1String("mqo")) read([this, file] { doc_.ReadFile(file, ReadKind::kDropModel); });
+        else unknown << QDir::toNativeSeparators(full);
     }
     // A file the program cannot take is said so, not silently passed over.
     if (!unknown.isEmpty())

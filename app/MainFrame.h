@@ -135,6 +135,10 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    // The command's state by the window and the document alone, before a read beside the
+    // window is accounted for; and the commands a read leaves offered.
+    CommandState WindowState(int id) const;
+    static bool LeavesDocumentAlone(int id);
     QList<QMenu*> LoadMenu(const DaruduResourceSet& set);
     void FillToolbar(QToolBar* bar, int id);
     void InstallAccelerators();

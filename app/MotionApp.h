@@ -33,7 +33,8 @@ public:
     CMainFrame* MainFrame() { return frame_.get(); }
     CAutosave* Autosave() { return autosave_.get(); }
     CQtHost& Host() { return host_; }
-    // The read of the file named on the command line, while it runs.
+    // Where reads (the command line's file, Open, drops, Add model) and exports run beside
+    // the window.
     CReadAside* Reader() { return reader_; }
 
 private:

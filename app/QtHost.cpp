@@ -1,5 +1,9 @@
 #include "app/QtHost.h"
 
+#include "app/ReadAside.h"
+#include "document/ExportAside.h"
+#include "document/OpenAside.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -211,3 +215,7 @@ void CQtHost::ReportFileError(int stringId, const std::string& text, const std::
                              QStringLiteral("\n") + QString::fromUtf8(reason.c_str()),
                          QMessageBox::Ok);
 }
+
+bool CQtHost::RunAside(std::unique_ptr<COpenAside>& read) { return runner_ && runner_->Run(read); }
+
+bool CQtHost::RunAside(std::unique_ptr<CExportAside>& write) { return runner_ && runner_->Run(write); }

@@ -9,6 +9,7 @@
 #include "resources/ResourceSet.h"
 #include "document/DocHost.h"
 
+class CReadAside;
 class QWidget;
 
 // "label|patterns|label|patterns|" as Qt name filters ("label(patterns with blanks)"). The
@@ -22,6 +23,8 @@ public:
     explicit CQtHost(std::function<const DaruduResourceSet&()> active) : active_(std::move(active)) {}
 
     void SetParentWindow(QWidget* parent) { parent_ = parent; }
+    // Where reads and exports run beside the window (null: the document does them at once).
+    void SetAsideRunner(CReadAside* runner) { runner_ = runner; }
     // Called when a project joins the recent-file list.
     std::function<void(const std::string&)> onRecentFile;
     // When set, takes a missing-texture report instead of a message box of its own, so that
@@ -43,9 +46,13 @@ public:
     void AddToRecentFileList(const std::string& path) override;
     void ReportFileError(int stringId, const std::string& text, const std::string& path,
                          const std::string& reason) override;
+    bool RunsAside() const override { return runner_ != nullptr; }
+    bool RunAside(std::unique_ptr<COpenAside>& read) override;
+    bool RunAside(std::unique_ptr<CExportAside>& write) override;
 
 private:
     QString Caption() const;
     std::function<const DaruduResourceSet&()> active_;
     QWidget* parent_ = nullptr;
+    CReadAside* runner_ = nullptr;
 };

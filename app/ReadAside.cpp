@@ -1,7 +1,8 @@
 #include "app/ReadAside.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -9,6 +10,7 @@
 #include <QToolBar>
 
 #include "document/Document.h"
+#include "document/ExportAside.h"
 #include "document/OpenAside.h"
 
 CReadAside::CReadAside(QMainWindow& window, CMotionDoc& doc) : QObject(&window), window_(window), doc_(doc) {
@@ -18,24 +20,58 @@ CReadAside::CReadAside(QMainWindow& window, CMotionDoc& doc) : QObject(&window),
 }
 
 CReadAside::~CReadAside() {
+    queue_.clear();
     if (read_) read_->Cancel();
+    if (write_) write_->Cancel();
     if (worker_.joinable()) worker_.join();
 }
 
 bool CReadAside::Start(const std::string& path) {
-    if (read_) return false;
-    read_ = doc_.BeginOpenAside(path);
-    if (!read_) return false;
+    if (Busy()) return false;
+    std::unique_ptr<COpenAside> read = doc_.BeginOpenAside(path);
+    return read && Run(read);
+}
+
+bool CReadAside::Run(std::unique_ptr<COpenAside>& read) {
+    if (Busy() || !read) return false;
+    read_ = std::move(read);
     // While the read runs the document must not change under it: what it took as its start
-    // would be out of date. The view still draws, and the Cancel button answers.
-    QList<QWidget*> inputs{window_.centralWidget(), window_.menuBar()};
-    for (QToolBar* t : window_.findChildren<QToolBar*>()) inputs.append(t);
-    for (QWidget* w : inputs)
-        if (w && w->isEnabled()) {
-            w->setEnabled(false);
-            closed_.append(w);
-        }
+    // would be out of date. The view still draws, the menus open, and the Cancel button answers.
+    Begin(QString::fromStdString(read_->Path()), true);
+    COpenAside* r = read_.get();
+    worker_ = std::thread([r] { r->Run(); });
+    timer_->start();
+    return true;
+}
+
+bool CReadAside::Run(std::unique_ptr<CExportAside>& write) {
+    if (Busy() || !write) return false;
+    write_ = std::move(write);
+    // The export writes a copy of the scene: the document stays open to editing meanwhile.
+    Begin(QString::fromStdString(write_->Path()), false);
+    // How far an export has got is not known before it ends: the bar only shows it is busy.
+    bar_->setRange(0, 0);
+    CExportAside* w = write_.get();
+    worker_ = std::thread([w] { w->Run(); });
+    timer_->start();
+    return true;
+}
+
+void CReadAside::Begin(const QString& message, bool closeInput) {
+    if (closeInput) {
+        QList<QWidget*> inputs{window_.centralWidget()};
+        for (QToolBar* t : window_.findChildren<QToolBar*>()) inputs.append(t);
+        for (QWidget* w : inputs)
+            if (w && w->isEnabled()) {
+                w->setEnabled(false);
+                closed_.append(w);
+            }
+    }
+    // Beside the status bar's permanent panes, which no menu prompt or other message hides.
     QStatusBar* status = window_.statusBar();
+    label_ = new QLabel(message, status);
+    label_->setObjectName(QStringLiteral("workFile"));
+    label_->setMaximumWidth(400);
     bar_ = new QProgressBar(status);
     bar_->setObjectName(QStringLiteral("readProgress"));
     bar_->setRange(0, 1000);
@@ -44,37 +80,80 @@ bool CReadAside::Start(const std::string& path) {
     cancel_ = new QPushButton(tr("Cancel"), status);
     cancel_->setObjectName(QStringLiteral("readCancel"));
     connect(cancel_.data(), &QPushButton::clicked, this, &CReadAside::Cancel);
-    status->addWidget(bar_);
-    status->addWidget(cancel_);
-    status->showMessage(QString::fromStdString(path));
-    COpenAside* read = read_.get();
-    worker_ = std::thread([read] { read->Run(); });
-    timer_->start();
-    return true;
+    status->insertPermanentWidget(0, label_);
+    status->insertPermanentWidget(1, bar_);
+    status->insertPermanentWidget(2, cancel_);
+    message_ = message;
+}
+
+void CReadAside::Enqueue(std::function<void()> start) {
+    queue_.push_back(std::move(start));
+    Drain();
+}
+
+void CReadAside::Drain() {
+    // A piece of work may ask something (a message box runs its own event loop) and so arrive
+    // here again; the outer call goes on with the queue.
+    if (draining_) return;
+    draining_ = true;
+    while (!Busy() && !queue_.empty()) {
+        std::function<void()> start = std::move(queue_.front());
+        queue_.pop_front();
+        start();
+    }
+    draining_ = false;
 }
 
 void CReadAside::Cancel() {
-    if (!read_) return;
-    read_->Cancel();
+    if (read_) read_->Cancel();
+    else if (write_) write_->Cancel();
+    else return;
     if (cancel_) cancel_->setEnabled(false);
 }
 
+void CReadAside::CancelAll() {
+    queue_.clear();
+    Cancel();
+}
+
 void CReadAside::Poll() {
-    if (!read_) return;
-    if (bar_) bar_->setValue(static_cast<int>(read_->Progress() * 1000));
-    if (read_->Finished()) End();
+    if (read_) {
+        if (bar_) {
+            // A project or another modeller's model is read without a running count: busy only.
+            if (read_->SizeKnown()) {
+                bar_->setRange(0, 1000);
+                bar_->setValue(static_cast<int>(read_->Progress() * 1000));
+            } else {
+                bar_->setRange(0, 0);
+            }
+        }
+        if (read_->Finished()) End();
+    } else if (write_) {
+        const qint64 bytes = write_->BytesWritten();
+        if (bytes > 0 && label_) label_->setText(message_ + QStringLiteral("  (%1 MB)").arg(bytes / 1000000.0, 0, 'f', 1));
+        if (write_->Finished()) End();
+    }
 }
 
 void CReadAside::End() {
     timer_->stop();
     worker_.join();
     std::unique_ptr<COpenAside> read = std::move(read_);
+    std::unique_ptr<CExportAside> write = std::move(write_);
     if (bar_) bar_->deleteLater();
     if (cancel_) cancel_->deleteLater();
-    window_.statusBar()->clearMessage();
+    if (label_) label_->deleteLater();
     for (const QPointer<QWidget>& w : closed_)
         if (w) w->setEnabled(true);
     closed_.clear();
-    const bool taken = doc_.TakeOpenAside(*read);
-    emit Finished(taken);
+    if (read) {
+        const bool taken = doc_.TakeOpenAside(*read);
+        read.reset();
+        emit Finished(taken);
+    } else if (write) {
+        const bool written = doc_.TakeExportAside(*write);
+        write.reset();
+        emit ExportFinished(written);
+    }
+    Drain();
 }

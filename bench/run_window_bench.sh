@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Time from the start of the program to its first painted window and to the first picture with
-# the model, with a large model named on the command line (bench/gui/window_first.cpp), on a
-# virtual X server.
+# the model, with a large model named on the command line (bench/gui/window_first.cpp); then the
+# same model read by File > Open into the shown window (bench/gui/open_answer.cpp): the time to
+# the first answered click and the longest stall of the window while it reads. On a virtual X
+# server.
 #
 # Usage: bench/run_window_bench.sh [BUILD_FOLDER]
 #   BENCH_DIR   folder of the generated model (default /tmp/bench-window)
@@ -19,7 +21,9 @@ runs=${RUNS:-2}
 
 die() { echo "error: $*" >&2; exit 2; }
 [ -x "$build/window_first" ] || die "no window_first in '$build' (build the target window_first)"
+[ -x "$build/open_answer" ] || die "no open_answer in '$build' (build the target open_answer)"
 command -v xvfb-run >/dev/null || die "xvfb-run is missing (package 'xvfb')"
+command -v xdotool >/dev/null || die "xdotool is missing (package 'xdotool')"
 if [ ! -s "$bench_dir/large.mqo" ]; then
   python3 "$here/gen_large_mesh.py" --out "$bench_dir" --triangles "$triangles" || die "generating the model failed"
 fi
@@ -28,4 +32,9 @@ for ((i = 1; i <= runs; i++)); do
   echo "run $i:"
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/window_first" "$bench_dir/large.mqo" 2>/dev/null |
     sed 's/^/  /' || die "window_first failed"
+done
+for ((i = 1; i <= runs; i++)); do
+  echo "File > Open, run $i:"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/open_answer" "$bench_dir/large.mqo" 2>/dev/null |
+    sed 's/^/  /' || die "open_answer failed"
 done

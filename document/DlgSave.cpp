@@ -72,17 +72,31 @@ void CDlgSave::Commit() {
     record_.flashTarget = static_cast<float>(flashTarget);
 }
 
-ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path) {
+ExportStatus AskExportOptions(CDocHost& host, int typeIndex, ExportOptions* options) {
     const ExportFormat* format = FindExportFormat(typeIndex);
     ExportOptions* record = RunExportOptions(typeIndex);
     if (!format || !record) return ExportStatus::kNotAvailable;
     CDlgSave dialog(format->title, *record, format->titleId);
     if (!host.RunExportOptionsDialog(dialog)) return ExportStatus::kCancelled;
     dialog.Commit();
-    const ExportStatus status = CallExportWriter(scene, typeIndex, path, *record);
+    if (options) *options = *record;
+    return ExportStatus::kWritten;
+}
+
+void ReportExportStatus(CDocHost& host, int typeIndex, const std::string& path, ExportStatus status,
+                        const std::string& error, const std::string& warning) {
+    const ExportFormat* format = FindExportFormat(typeIndex);
     // The format's failure text, with the file and what went wrong, as a project save reports.
-    if (status == ExportStatus::kFailed) host.ReportFileError(format->failureId, format->failure, path, LastExportError());
-    if (status == ExportStatus::kWritten && !LastExportWarning().empty()) host.ShowMessage(kMsgFixedText, LastExportWarning());
+    if (status == ExportStatus::kFailed && format) host.ReportFileError(format->failureId, format->failure, path, error);
+    if (status == ExportStatus::kWritten && !warning.empty()) host.ShowMessage(kMsgFixedText, warning);
     if (status == ExportStatus::kNotAvailable) host.ShowMessage(kMsgFixedText, kTextExportNotAvailable);
+}
+
+ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path) {
+    ExportOptions options;
+    const ExportStatus asked = AskExportOptions(host, typeIndex, &options);
+    if (asked != ExportStatus::kWritten) return asked;
+    const ExportStatus status = CallExportWriter(scene, typeIndex, path, options);
+    ReportExportStatus(host, typeIndex, path, status, LastExportError(), LastExportWarning());
     return status;
 }

@@ -70,3 +70,9 @@ private:
 // of the type, the writer on OK, and the format's failure message when it fails (a missing
 // writer says so).
 ExportStatus ExportWithOptionsDialog(CQuorvane& scene, CDocHost& host, int typeIndex, const std::string& path);
+// Its steps, for a write elsewhere: the options dialog on the run's record of the type, the
+// chosen options left in *options on OK (kWritten: go on and write; kCancelled; kNotAvailable
+// for a type without a format), and the report of how the write ended.
+ExportStatus AskExportOptions(CDocHost& host, int typeIndex, ExportOptions* options);
+void ReportExportStatus(CDocHost& host, int typeIndex, const std::string& path, ExportStatus status,
+                        const std::string& error, const std::string& warning);

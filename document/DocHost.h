@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@ class CDlgKeyFrame;
 class CDlgInsert;
 class CDlgDelete;
 class CDlgSave;
+class CExportAside;
+class COpenAside;
 
 // The answer to a Yes/No/Cancel question.
 enum class Answer { kYes, kNo, kCancel };
@@ -60,6 +63,19 @@ public:
     // what went wrong.
     virtual void ReportFileError(int stringId, const std::string& text, const std::string& path,
                                  const std::string& reason) = 0;
+    // Reads and exports beside the program. A host that can run them on a worker thread (with
+    // progress and a way to cancel) says so, takes what it is handed (true) and gives it back to
+    // the document's TakeOpenAside or TakeExportAside on the document's thread once it has
+    // ended. A host that cannot leaves the document to do the work itself, at once.
+    virtual bool RunsAside() const { return false; }
+    virtual bool RunAside(std::unique_ptr<COpenAside>& read) {
+        (void)read;
+        return false;
+    }
+    virtual bool RunAside(std::unique_ptr<CExportAside>& write) {
+        (void)write;
+        return false;
+    }
 };
 
 // A host nobody answers: messages are kept in `messages`, questions get No, choosers and

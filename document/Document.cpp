@@ -7,6 +7,7 @@
 #include "import/LoaderMQO.h"
 #include "import/Texture.h"
 #include "document/DlgSave.h"
+#include "document/ExportAside.h"
 #include "document/Open.h"
 #include "document/OpenAside.h"
 #include "document/Panes.h"
@@ -176,10 +177,9 @@ bool CMotionDoc::NewDocument() {
 }
 
 bool CMotionDoc::OpenDocumentFile(const std::string& path) {
+    if (Reading()) return false;
     if (!SaveModified()) return false;
-    if (!OnOpenDocument(path)) return false;
-    SetPathName(path);
-    return true;
+    return ReadFile(path, ReadKind::kOpen);
 }
 
 bool CMotionDoc::RecoverFrom(const std::string& projectPath, const std::string& originalPath, std::string* error) {
@@ -202,18 +202,73 @@ bool CMotionDoc::RecoverFrom(const std::string& projectPath, const std::string& 
 }
 
 std::unique_ptr<COpenAside> CMotionDoc::BeginOpenAside(const std::string& path) {
+    if (Reading()) return nullptr;
     if (!SaveModified()) return nullptr;
-    auto read = std::make_unique<COpenAside>(scene_, path, host_.ProgramFolder());
+    return MakeOpenAside(path, ReadKind::kOpen);
+}
+
+std::unique_ptr<COpenAside> CMotionDoc::MakeOpenAside(const std::string& path, ReadKind kind) {
+    if (Reading()) return nullptr;
+    auto read = std::make_unique<COpenAside>(scene_, path, host_.ProgramFolder(), kind);
     read->foreign = foreignImport;
+    read->busy_ = std::make_shared<int>(0);
+    reading_ = read->busy_;
     return read;
 }
 
+bool CMotionDoc::ReadFile(const std::string& path, ReadKind kind) {
+    if (Reading()) return false;
+    if (host_.RunsAside()) {
+        std::unique_ptr<COpenAside> read = MakeOpenAside(path, kind);
+        return read && host_.RunAside(read);
+    }
+    OpenResult r;
+    switch (kind) {
+        case ReadKind::kOpen:
+        case ReadKind::kOpenCommand: r = ::OpenDocumentFile(scene_, path, foreignImport); break;
+        case ReadKind::kDropModel: r = ImportDroppedModel(scene_, path); break;
+        case ReadKind::kAddModel: r = ImportAddedModel(scene_, path, foreignImport); break;
+    }
+    return FinishRead(path, kind, r);
+}
+
+bool CMotionDoc::FinishRead(const std::string& path, ReadKind kind, const OpenResult& r) {
+    switch (kind) {
+        case ReadKind::kOpen:
+            if (!AfterOpen(path, r)) return false;
+            SetPathName(path);
+            return true;
+        case ReadKind::kOpenCommand: return AfterOpen(path, r);
+        case ReadKind::kDropModel: break;
+        case ReadKind::kAddModel:
+            if (r.foreignModel && !r.modelImported) {
+                host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, r.error);
+                return false;
+            }
+            if (!r.foreignModel && r.importResult != kMqoOk)
+                host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, ImportFailureText(r.importResult));
+            break;
+    }
+    UpdateAllViews(kHintModelsChanged);
+    modified_ = true;
+    return true;
+}
+
 bool CMotionDoc::TakeOpenAside(COpenAside& read) {
+    // From here on the document is no longer waiting for the read, whatever it brought.
+    read.busy_.reset();
     if (!read.Finished() || read.Cancelled()) return false;
     const OpenResult& r = read.Result();
-    // A project that could not be read changed nothing, as on the direct way; everything else
-    // went through the steps after an open and is taken as it stands.
-    if (OpenExtension(read.Path()) != "trm" || r.projectRead) {
+    // What could not be read changed nothing, as on the direct way; everything else went
+    // through the steps of its kind and is taken as it stands.
+    bool take = true;
+    switch (read.Kind()) {
+        case ReadKind::kOpen:
+        case ReadKind::kOpenCommand: take = OpenExtension(read.Path()) != "trm" || r.projectRead; break;
+        case ReadKind::kDropModel: break;
+        case ReadKind::kAddModel: take = r.modelImported; break;
+    }
+    if (take) {
         CHost* const host = scene_.host;
         CRenderDevice* const device = scene_.device;
         scene_ = std::move(read.Scene());
@@ -227,9 +282,7 @@ bool CMotionDoc::TakeOpenAside(COpenAside& read) {
         }
     }
     for (const auto& [id, text] : read.Messages()) host_.ShowMessage(id, text);
-    if (!AfterOpen(read.Path(), r)) return false;
-    SetPathName(read.Path());
-    return true;
+    return FinishRead(read.Path(), read.Kind(), r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,13 +297,40 @@ bool CMotionDoc::SaveProject(const std::string& path) {
 bool CMotionDoc::SaveAs(int typeIndex, const std::string& path) {
     if (typeIndex == kSaveTypeProject) return SaveProject(path);
     if (typeIndex > kSaveTypeProject && typeIndex <= kSaveTypeLastExport) {
-        // Exports write every frame as it stands, so the in-between frames are brought up to
-        // date first.
-        PrepareForExport(scene_);
-        ExportWithOptionsDialog(scene_, host_, typeIndex, path);
+        if (host_.RunsAside()) {
+            // Written beside the program from a copy of the scene, which derives its own frames.
+            std::unique_ptr<CExportAside> write = BeginExportAside(typeIndex, path);
+            if (write) host_.RunAside(write);
+        } else {
+            // Exports write every frame as it stands, so the in-between frames are brought up to
+            // date first.
+            PrepareForExport(scene_);
+            ExportWithOptionsDialog(scene_, host_, typeIndex, path);
+        }
     }
     modified_ = true;
     return false;
+}
+
+std::unique_ptr<CExportAside> CMotionDoc::BeginExportAside(int typeIndex, const std::string& path) {
+    if (Exporting()) return nullptr;
+    ExportOptions options;
+    if (AskExportOptions(host_, typeIndex, &options) != ExportStatus::kWritten) return nullptr;
+    auto write = std::make_unique<CExportAside>(scene_, typeIndex, path, options, host_.ProgramFolder());
+    write->busy_ = std::make_shared<int>(0);
+    exporting_ = write->busy_;
+    return write;
+}
+
+bool CMotionDoc::TakeExportAside(CExportAside& write) {
+    write.busy_.reset();
+    if (!write.Finished()) return false;
+    modified_ = true;
+    for (const auto& [id, text] : write.Messages()) host_.ShowMessage(id, text);
+    // A cancelled export leaves nothing behind, and there is nothing to say about it.
+    if (write.Cancelled()) return false;
+    ReportExportStatus(host_, write.TypeIndex(), write.Path(), write.Status(), write.Error(), write.Warning());
+    return write.Status() == ExportStatus::kWritten;
 }
 
 bool CMotionDoc::OnFileSave() {
@@ -272,7 +352,7 @@ bool CMotionDoc::OnFileOpen() {
     // A project replaces the document, so unsaved work is offered for saving first. A model file
     // is merged into the document and loses nothing of it.
     if (OpenExtension(choice->path) == "trm" && !SaveModified()) return false;
-    OnOpenDocument(choice->path);
+    ReadFile(choice->path, ReadKind::kOpenCommand);
     return true;
 }
 
@@ -280,6 +360,17 @@ bool CMotionDoc::OnFileOpen() {
 // Commands
 
 CommandState CMotionDoc::QueryCommand(int id) const {
+    CommandState st = CommandStateNow(id);
+    // A read beside the program started from the scene as it was; whatever changed it now would
+    // be lost when the read is taken over, or would not be what the read merged into.
+    if (st.handled && Reading()) st.enabled = false;
+    // One export at a time, and nothing that replaces or writes the document meanwhile.
+    const bool fileCommand = id == kCmdFileNew || id == kCmdFileOpen || id == kCmdFileSave || id == kCmdFileSaveAs;
+    if (st.handled && fileCommand && Exporting()) st.enabled = false;
+    return st;
+}
+
+CommandState CMotionDoc::CommandStateNow(int id) const {
     const CQuorvane& s = scene_;
     auto state = [](bool enabled, bool checked = false) { return CommandState{true, enabled, checked}; };
     switch (id) {

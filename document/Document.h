@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "document/DocHost.h"
+#include "document/Open.h"
 #include "import/AssimpImport.h"
 
 class CArchive;
+class CExportAside;
 class COpenAside;
 class CQuorvane;
-struct OpenResult;
 
 // Command numbers of menus, toolbars and keys.
 enum CommandId : int {
@@ -181,6 +182,29 @@ public:
     std::unique_ptr<COpenAside> BeginOpenAside(const std::string& path);
     bool TakeOpenAside(COpenAside& read);
 
+    // --- work beside the program ---
+    // Whether a read made by this document runs beside it: until the read has been taken over
+    // or thrown away, every command that would change the document is refused, and no second
+    // read starts.
+    bool Reading() const { return !reading_.expired(); }
+    // Whether an export made by this document is being written beside it: no second export,
+    // open or save starts meanwhile; the document itself may be edited.
+    bool Exporting() const { return !exporting_.expired(); }
+    // Reads `path` as `kind` says: handed to the host when it runs work aside (the result is
+    // taken over by TakeOpenAside once complete), otherwise here and now with the same outcome.
+    // Asks nothing. False when nothing was read or started (a read already runs, or a file
+    // that could not be used).
+    bool ReadFile(const std::string& path, ReadKind kind);
+    // A read of `path` as `kind` to run on another thread; null while another read runs.
+    std::unique_ptr<COpenAside> MakeOpenAside(const std::string& path, ReadKind kind);
+    // Save As for an export type in two steps, for a write on another thread: Begin derives
+    // nothing and writes nothing; it asks for the format's options and returns the export of
+    // the scene as it is now (null: cancelled, no writer, or an export already runs). Take, on
+    // this thread once the write has ended, reports its failure or warning as Save As does; a
+    // cancelled export reports nothing. True when the file was written.
+    std::unique_ptr<CExportAside> BeginExportAside(int typeIndex, const std::string& path);
+    bool TakeExportAside(CExportAside& write);
+
     // --- commands ---
     CommandState QueryCommand(int id) const;
     // Carries out command `id`; false (and nothing happens) when the document does not handle
@@ -196,6 +220,11 @@ public:
     bool SaveProject(const std::string& path);
 
 private:
+    // What follows a read of `kind` once its result is in the scene: reports, hints, path and
+    // modified flag.
+    bool FinishRead(const std::string& path, ReadKind kind, const OpenResult& r);
+    // The command's state by the document alone, before work beside it is accounted for.
+    CommandState CommandStateNow(int id) const;
     bool OnFileOpen();
     bool OnFileSave();
     bool OnFileSaveAs();
@@ -214,6 +243,8 @@ private:
     uint64_t savedHistory_ = 0;
     std::string pathName_;
     std::string title_ = kTextUntitled;
+    // Alive while a read or an export handed out by this document exists.
+    std::weak_ptr<void> reading_, exporting_;
 };
 
 // Why an import stopped, for a message; `code` is an import result code other than 0.

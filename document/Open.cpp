@@ -82,3 +82,29 @@ OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path, const For
     res.ok = res.error.empty();
     return res;
 }
+
+OpenResult ImportDroppedModel(CQuorvane& scene, const std::string& path) {
+    OpenResult res;
+    ImportMQO(scene, path, &res.importResult);
+    res.modelImported = res.importResult != kMqoCannotOpen;
+    res.ok = res.importResult == kMqoOk;
+    return res;
+}
+
+OpenResult ImportAddedModel(CQuorvane& scene, const std::string& path, const ForeignImportSettings& foreign) {
+    OpenResult res;
+    CQuorvane::EditStep step(scene, kStepImport);
+    if (IsForeignModelExtension(OpenExtension(path))) {
+        res.foreignModel = true;
+        // Nothing was taken: the scene, its history and the selection stay as they are.
+        if (!ImportForeignModel(scene, path, foreign, &res.error)) return res;
+    } else {
+        ImportMQO(scene, path, &res.importResult);
+    }
+    res.modelImported = true;
+    step.Commit(true);
+    scene.RefreshParentNames();
+    scene.selectedModel = kNoModel;
+    res.ok = res.importResult == kMqoOk;
+    return res;
+}

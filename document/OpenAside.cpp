@@ -1,7 +1,7 @@
 #include "document/OpenAside.h"
 
-COpenAside::COpenAside(const CQuorvane& scene, std::string path, std::string programFolder)
-    : path_(std::move(path)), scene_(std::make_unique<CQuorvane>(scene)) {
+COpenAside::COpenAside(const CQuorvane& scene, std::string path, std::string programFolder, ReadKind kind)
+    : path_(std::move(path)), kind_(kind), scene_(std::make_unique<CQuorvane>(scene)) {
     host_.folder = std::move(programFolder);
     scene_->host = &host_;
     // No device: buffers and textures for the device are made when the document takes the
@@ -14,7 +14,12 @@ COpenAside::~COpenAside() = default;
 void COpenAside::Run() {
     SetReadWatch(&watch_);
     try {
-        result_ = ::OpenDocumentFile(*scene_, path_, foreign);
+        switch (kind_) {
+            case ReadKind::kOpen:
+            case ReadKind::kOpenCommand: result_ = ::OpenDocumentFile(*scene_, path_, foreign); break;
+            case ReadKind::kDropModel: result_ = ImportDroppedModel(*scene_, path_); break;
+            case ReadKind::kAddModel: result_ = ImportAddedModel(*scene_, path_, foreign); break;
+        }
     } catch (const std::bad_alloc&) {
         result_ = OpenResult{};
         result_.error = "not enough memory to read the file";

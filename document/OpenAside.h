@@ -20,7 +20,8 @@ class COpenAside {
 public:
     // On the document's thread: the scene as the read starts from it. Nothing of it is shared
     // with the document's scene but the render references, which the copy only holds.
-    COpenAside(const CQuorvane& scene, std::string path, std::string programFolder);
+    COpenAside(const CQuorvane& scene, std::string path, std::string programFolder,
+               ReadKind kind = ReadKind::kOpen);
     ~COpenAside();
     COpenAside(const COpenAside&) = delete;
     COpenAside& operator=(const COpenAside&) = delete;
@@ -40,6 +41,9 @@ public:
     ForeignImportSettings foreign;
 
     const std::string& Path() const { return path_; }
+    ReadKind Kind() const { return kind_; }
+    // Whether the size of the input is known, so that Progress means something.
+    bool SizeKnown() const { return watch_.total > 0; }
     const OpenResult& Result() const { return result_; }
     // The scene as the read left it, and what it had to say (message number, text).
     CQuorvane& Scene() { return *scene_; }
@@ -54,7 +58,11 @@ private:
         std::vector<std::pair<int, std::string>> messages;
     };
 
+    friend class CMotionDoc;
     std::string path_;
+    ReadKind kind_;
+    // Held while the read exists; the document counts itself busy as long as it is.
+    std::shared_ptr<void> busy_;
     KeepingHost host_;
     std::unique_ptr<CQuorvane> scene_;
     ReadWatch watch_;

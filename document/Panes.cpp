@@ -232,28 +232,7 @@ bool CHierarchyLogic::AddModel() {
     return true;
 }
 
-void CHierarchyLogic::ImportModel(const std::string& path) {
-    CQuorvane& s = doc_.Scene();
-    CQuorvane::EditStep step(s, kStepImport);
-    if (IsForeignModelExtension(OpenExtension(path))) {
-        std::string why;
-        if (!ImportForeignModel(s, path, doc_.foreignImport, &why)) {
-            // Nothing was taken; the scene, its history and the selection stay as they are.
-            doc_.Host().ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, why);
-            return;
-        }
-    } else {
-        int code = kMqoOk;
-        ImportMQO(s, path, &code);
-        if (code != kMqoOk)
-            doc_.Host().ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, path, ImportFailureText(code));
-    }
-    step.Commit(true);
-    s.RefreshParentNames();
-    s.selectedModel = kNoModel;
-    doc_.UpdateAllViews(kHintModelsChanged);
-    doc_.SetModifiedFlag();
-}
+void CHierarchyLogic::ImportModel(const std::string& path) { doc_.ReadFile(path, ReadKind::kAddModel); }
 
 bool CHierarchyLogic::DeleteModel() {
     CQuorvane& s = doc_.Scene();

@@ -136,8 +136,9 @@ public:
     bool DropModel(int dragged, int target, bool ctrl);
     // Command 50000: the model file chooser, then ImportModel.
     bool AddModel();
-    // Reads a Metasequoia file into the scene (models added), frame 0, history cleared, no
-    // selection, hint 104, modified.
+    // Merges a Metasequoia model or one of another modeller's formats into the scene as one
+    // history step (beside the program when the host runs reads aside): no selection, hint 104,
+    // modified; a model that cannot be read is reported.
     void ImportModel(const std::string& path);
     // Command 50001: deletes the selected model (children become top-level), hint 104,
     // modified. False without a selection.

@@ -26,6 +26,10 @@ std::string FolderOf(const std::string& path) {
 
 std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
 
+thread_local WriteWatch* tWriteWatch = nullptr;
+
+bool WriteCancelled() { return tWriteWatch && tWriteWatch->cancel.load(std::memory_order_relaxed); }
+
 // Under a file-size limit (RLIMIT_FSIZE) the kernel stops a process that writes past it with
 // SIGXFSZ, which ends the program without a word and leaves the temporary behind. Ignored, the
 // write fails with EFBIG instead and is reported and cleaned up as a full disk is. A handler
@@ -162,11 +166,16 @@ bool PendingFile::Create(const std::string& path, std::string* error) {
     return true;
 }
 
+void SetWriteWatch(WriteWatch* watch) { tWriteWatch = watch; }
+WriteWatch* CurrentWriteWatch() { return tWriteWatch; }
+
 bool PendingFile::Write(const char* data, size_t size, std::string* error) {
+    if (failure_.empty() && fd_ >= 0 && WriteCancelled()) failure_ = kTextWriteCancelled;
     if (!failure_.empty() || fd_ < 0) {
         if (error) *error = failure_.empty() ? std::string("no file is open") : failure_;
         return false;
     }
+    if (tWriteWatch) tWriteWatch->written.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -190,6 +199,7 @@ bool PendingFile::Finish(std::string* error) {
     };
     if (fd_ < 0) return fail("no file is open");
     if (!failure_.empty()) return fail(failure_);
+    if (WriteCancelled()) return fail(kTextWriteCancelled);
     // On disk before it replaces the old file, so a crash never leaves an empty file in its place.
     if (::fsync(fd_) != 0) return fail(Reason("cannot write the file", errno));
     const int fd = std::exchange(fd_, -1);
@@ -200,6 +210,11 @@ bool PendingFile::Finish(std::string* error) {
 
 bool PendingFile::Commit(std::string* error) {
     if (!Finish(error)) return false;
+    if (WriteCancelled()) {
+        if (error) *error = kTextWriteCancelled;
+        Discard();
+        return false;
+    }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         if (error) *error = Reason("cannot replace the file", errno);
         Discard();
@@ -228,6 +243,7 @@ bool CommitFiles(std::vector<PendingFile>& files, std::string* error, std::strin
         std::string why;
         if (!files[i].Finish(&why)) return fail(i, why);
     }
+    if (WriteCancelled()) return fail(0, kTextWriteCancelled);
     // Each target that exists keeps a second name until all are in place, so that a failed
     // rename half way can put the earlier ones back.
     std::vector<std::string> backups(files.size());

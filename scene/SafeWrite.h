@@ -7,7 +7,9 @@
 // that no longer runs (killed, or out of power) is removed at the next write into that folder.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,20 @@ std::string ResolveWriteTarget(const std::string& path);
 
 // The temporary file prefix, for tests and sweeps.
 inline constexpr const char* kTempPrefix = ".darudu-tmp-";
+
+// How far the writes of this thread have got, and a way to stop them: set by whoever runs an
+// export beside the program (a worker thread with a Cancel button). A cancelled watch makes
+// every further write and every move into place fail, so the temporaries go and the files
+// they were to replace stay as they were.
+struct WriteWatch {
+    std::atomic<int64_t> written{0};  // bytes written so far
+    std::atomic<bool> cancel{false};
+};
+// The watch of writes on the calling thread (null: none).
+void SetWriteWatch(WriteWatch* watch);
+WriteWatch* CurrentWriteWatch();
+// The reason a write stopped by its watch fails with.
+inline constexpr const char* kTextWriteCancelled = "the write was cancelled";
 
 // One file being written.
 class PendingFile {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "document/Document.h"
 #include "document/OpenAside.h"
+#include "document/Panes.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 
@@ -132,4 +134,171 @@ TEST(OpenAside, ACancelledReadLeavesTheDocumentAsItWas) {
     }
 }
 
+// A host that runs reads beside the document: it keeps what it is handed, and the test runs
+// and hands it back.
+class AsideHost : public RecordingHost {
+public:
+    bool RunsAside() const override { return true; }
+    bool RunAside(std::unique_ptr<COpenAside>& read) override {
+        held = std::move(read);
+        return true;
+    }
+    std::optional<FileChoice> ChooseFile(const FileRequest&) override { return choice; }
+    // Runs the held read on a thread of its own, then the document takes it (or, cancelled,
+    // drops it); false when nothing was held.
+    bool Finish(CMotionDoc& doc, bool cancel = false) {
+        if (!held) return false;
+        std::thread worker([&] { held->Run(); });
+        worker.join();
+        if (cancel) held->Cancel();
+        const bool taken = doc.TakeOpenAside(*held);
+        held.reset();
+        return taken;
+    }
+    std::unique_ptr<COpenAside> held;
+    std::optional<FileChoice> choice;
+};
+
+// A document after `before`, then `path` read as `kind`, directly or beside it; also the
+// document after one Undo, for the step a merge makes.
+struct KindOutcome {
+    Outcome open;
+    std::string afterUndo;
+    ReadKind kind = ReadKind::kOpen;
+};
+
+KindOutcome ReadAs(const std::string& before, const std::string& path, ReadKind kind, bool aside) {
+    AsideHost asideHost;
+    RecordingHost directHost;
+    RecordingHost& host = aside ? asideHost : directHost;
+    CQuorvane scene;
+    CMotionDoc doc(scene, host);
+    doc.OnNewDocument();
+    if (!before.empty()) {
+        doc.OpenDocumentFile(before);
+        if (aside) asideHost.Finish(doc);
+    }
+    doc.SetModifiedFlag(false);
+    HintLog log;
+    doc.AddView(&log);
+    host.messages.clear();
+    bool returned = doc.ReadFile(path, kind);
+    if (aside) {
+        EXPECT_TRUE(returned) << "the read was handed over";
+        EXPECT_TRUE(asideHost.held && asideHost.held->Kind() == kind);
+        returned = asideHost.Finish(doc);
+    }
+    doc.RemoveView(&log);
+    KindOutcome out{{ProjectBytes(scene), doc.GetPathName(), doc.GetTitle(), returned, doc.IsModified(), log.hints,
+                     host.messages, host.reports},
+                    {},
+                    kind};
+    doc.OnCommand(kCmdUndo);
+    out.afterUndo = ProjectBytes(scene);
+    return out;
+}
+
 }  // namespace
+
+// Every way a file comes in - Open, File > Open, a drop, Add model - ends beside the document
+// exactly as it ends read directly, including the history step a merge makes.
+TEST(OpenAside, EveryKindOfReadEndsAsTheDirectOneDoes) {
+    const fs::path dir = fs::temp_directory_path() / ("darudu-aside-kinds-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "junk.trm") << "not a project";
+    std::ofstream(dir / "junk.obj") << "v 1 2\nf 1 2 9\n";
+    const std::string project = (dir / "arm.trm").string();
+    {
+        RecordingHost host;
+        CQuorvane scene;
+        CMotionDoc doc(scene, host);
+        doc.OpenDocumentFile(kExamples + "arm.mqo");
+        ASSERT_TRUE(doc.SaveProject(project));
+    }
+    struct Case {
+        ReadKind kind;
+        std::string before, path;
+    } cases[] = {
+        {ReadKind::kOpenCommand, kExamples + "arm.mqo", kExamples + "cube.mqo"},
+        {ReadKind::kOpenCommand, kExamples + "cube.mqo", project},
+        {ReadKind::kOpenCommand, kExamples + "cube.mqo", (dir / "junk.trm").string()},
+        {ReadKind::kOpenCommand, kExamples + "cube.mqo", (dir / "junk.obj").string()},
+        {ReadKind::kDropModel, kExamples + "arm.mqo", kExamples + "cube.mqo"},
+        {ReadKind::kDropModel, "", (dir / "missing.mqo").string()},
+        {ReadKind::kAddModel, kExamples + "arm.mqo", kExamples + "cube.mqo"},
+        {ReadKind::kAddModel, kExamples + "arm.mqo", (dir / "junk.obj").string()},
+        {ReadKind::kAddModel, "", kSamples + "soldier/heisi_lines_missing_bmp.mqo"},
+        {ReadKind::kOpen, kExamples + "arm.mqo", kExamples + "cube.mqo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + c.path);
+        const KindOutcome direct = ReadAs(c.before, c.path, c.kind, false);
+        const KindOutcome aside = ReadAs(c.before, c.path, c.kind, true);
+        EXPECT_EQ(aside.open.bytes, direct.open.bytes);
+        EXPECT_EQ(aside.open.path, direct.open.path);
+        EXPECT_EQ(aside.open.title, direct.open.title);
+        EXPECT_EQ(aside.open.returned, direct.open.returned);
+        EXPECT_EQ(aside.open.modified, direct.open.modified);
+        EXPECT_EQ(aside.open.hints, direct.open.hints);
+        EXPECT_EQ(aside.open.messages, direct.open.messages);
+        EXPECT_EQ(aside.open.reports, direct.open.reports);
+        EXPECT_EQ(aside.afterUndo, direct.afterUndo) << "the same history step";
+    }
+    fs::remove_all(dir);
+}
+
+// While a read runs beside it the document refuses every command that would change it and a
+// second read; once the read is taken over (or cancelled) they are offered again. File > Open
+// and Add model hand their reads over rather than reading at once.
+TEST(OpenAside, CommandsWaitForTheReadAndOpenAndAddModelHandTheirsOver) {
+    AsideHost host;
+    CQuorvane scene;
+    CMotionDoc doc(scene, host);
+    doc.OnNewDocument();
+    doc.OpenDocumentFile(kExamples + "arm.mqo");
+    ASSERT_TRUE(host.Finish(doc));
+    scene.selectedModel = 0;
+    doc.SetModifiedFlag(false);
+    const std::string start = ProjectBytes(scene);
+    const size_t armModels = scene.models.size();
+    const int commands[] = {kCmdUndo, kCmdAddKey, kCmdFileOpen, kCmdFileNew, kCmdFileSaveAs, kCmdNextFrame, kCmdPlay};
+    for (const bool viaOpen : {true, false}) {
+        SCOPED_TRACE(viaOpen ? "File > Open" : "Add model");
+        host.choice = FileChoice{kExamples + "cube.mqo", 1};
+        if (viaOpen) {
+            ASSERT_TRUE(doc.OnCommand(kCmdFileOpen));
+        } else {
+            CHierarchyLogic tree(doc);
+            ASSERT_TRUE(tree.AddModel());
+        }
+        ASSERT_TRUE(host.held);
+        EXPECT_EQ(host.held->Kind(), viaOpen ? ReadKind::kOpenCommand : ReadKind::kAddModel);
+        EXPECT_TRUE(doc.Reading());
+        EXPECT_EQ(ProjectBytes(scene), start) << "nothing changes before the read is taken";
+        for (int id : commands) {
+            EXPECT_FALSE(doc.QueryCommand(id).enabled) << id;
+            EXPECT_FALSE(doc.OnCommand(id)) << id;
+        }
+        EXPECT_FALSE(doc.ReadFile(kExamples + "cube.mqo", ReadKind::kDropModel)) << "no second read";
+        EXPECT_FALSE(doc.OpenDocumentFile(kExamples + "cube.mqo"));
+        // Cancelled first, then taken: nothing, then the merge as one step.
+        if (viaOpen) {
+            EXPECT_FALSE(host.Finish(doc, true));
+            EXPECT_EQ(ProjectBytes(scene), start);
+            EXPECT_FALSE(doc.IsModified());
+        } else {
+            EXPECT_TRUE(host.Finish(doc));
+            EXPECT_GT(scene.models.size(), armModels);
+            EXPECT_TRUE(doc.IsModified());
+        }
+        EXPECT_FALSE(doc.Reading());
+        for (int id : {kCmdUndo, kCmdFileOpen, kCmdFileSaveAs, kCmdNextFrame}) EXPECT_TRUE(doc.QueryCommand(id).enabled) << id;
+    }
+    ASSERT_TRUE(doc.OnCommand(kCmdUndo));
+    EXPECT_EQ(ProjectBytes(scene), start) << "the added model goes in one step";
+    // A read thrown away without being taken (the window closed) leaves the document free too.
+    ASSERT_TRUE(doc.ReadFile(kExamples + "cube.mqo", ReadKind::kOpenCommand));
+    EXPECT_TRUE(doc.Reading());
+    host.held.reset();
+    EXPECT_FALSE(doc.Reading());
+}

@@ -14,6 +14,12 @@
 #include "app/Settings.h"
 #include "scene/Scene.h"
 
+// Reads and exports run beside the window; a test waits for them (and for what waits its turn
+// behind them) before it looks at what they did.
+inline bool WaitIdle(CMotionApp& app, int ms = 60000) {
+    return QTest::qWaitFor([&] { return app.Reader()->Idle(); }, ms);
+}
+
 // The program started with `args` under the interface language `language` (an empty name
 // leaves no setting at all), its main window up.
 struct AppSession {

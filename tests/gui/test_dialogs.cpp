@@ -436,6 +436,7 @@ void DialogsTest::exportOptionsStates() {
             TypeInto(t, 1031, QStringLiteral("9"));
         });
         s.doc().SaveAs(r.type, path.toStdString());
+        QVERIFY(WaitIdle(*s.app));
         QVERIFY2(m.Done() && m.unexpected == 0, what);
         QCOMPARE(seen.caption, QString::fromUtf8(japanese ? r.japanese : r.english));
         QCOMPARE(seen.keyEnabled, r.keys);
@@ -481,6 +482,7 @@ void DialogsTest::exportOptionsKeptPerFormat() {
         t.SetChecked(1026, true);
     });
     s.doc().SaveAs(5, x.toStdString());
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(m.boxes, QStringList({"Please enter an integer.", "Please enter a number."}));
     const ExportOptions& rx = *RunExportOptions(5);
@@ -497,8 +499,10 @@ void DialogsTest::exportOptionsKeptPerFormat() {
     OptionsSeen again, collada;
     m << Cancel([&](CTemplateDialog& t) { again = OptionsSeen::Of(t); });
     s.doc().SaveAs(5, dir.filePath("second.x").toStdString());
+    QVERIFY(WaitIdle(*s.app));
     m << Cancel([&](CTemplateDialog& t) { collada = OptionsSeen::Of(t); });
     s.doc().SaveAs(4, dir.filePath("first.dae").toStdString());
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(again.keyChecked, QList<bool>({false, false, true}));
     QCOMPARE(again.speed, QStringLiteral("300"));
@@ -516,6 +520,7 @@ void DialogsTest::exportOptionsKeptPerFormat() {
     const QString as = dir.filePath("Stage.as");
     m << Ok([](CTemplateDialog& t) { t.SetChecked(1011, true); });
     s.doc().SaveAs(9, as.toStdString());
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(RunExportOptions(9)->flashTarget, 0.0f);
     QCOMPARE(RunExportOptions(9)->flashEnabled, 1.0f);
@@ -527,6 +532,7 @@ void DialogsTest::exportOptionsKeptPerFormat() {
     OptionsSeen stage;
     m << Cancel([&](CTemplateDialog& t) { stage = OptionsSeen::Of(t); });
     s.doc().SaveAs(9, as.toStdString());
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done());
     QVERIFY(stage.flashEnabled);
     QVERIFY(!stage.flexChecked);
@@ -551,6 +557,7 @@ void DialogsTest::saveAsTypeList() {
         ChooseFile(1, dir.filePath("project"), &filters)(d);
     };
     QVERIFY(s.frame().OnCommand(kCmdFileSaveAs));
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QVERIFY(saving);
     // It starts in the program's own folder.
@@ -589,6 +596,7 @@ void DialogsTest::saveAsTypeDecidesWriter() {
     Modals m;
     m << ChooseFile(3, as) << Ok();
     QVERIFY(f.OnCommand(kCmdFileSaveAs));
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     auto read = [](const QString& path) {
         QFile file(path);
@@ -598,6 +606,7 @@ void DialogsTest::saveAsTypeDecidesWriter() {
 
     m << ChooseFile(9, as) << Reply(QMessageBox::Yes) << Ok();
     QVERIFY(f.OnCommand(kCmdFileSaveAs));
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(m.boxes.size(), 1);  // the chooser's question whether to replace the file
     QVERIFY(read(as).contains("import vantor3d.*"));
@@ -605,6 +614,7 @@ void DialogsTest::saveAsTypeDecidesWriter() {
 
     m << ChooseFile(5, dir.filePath("plain")) << Ok();
     QVERIFY(f.OnCommand(kCmdFileSaveAs));
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(Head(dir.filePath("plain.x"), 16), QByteArray("xof 0303txt 0032"));
     QVERIFY(!QFile::exists(dir.filePath("plain.trm")));
@@ -614,6 +624,7 @@ void DialogsTest::saveAsTypeDecidesWriter() {
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
     m << [](QDialog* d) { QTimer::singleShot(0, d, &QDialog::reject); };
     QVERIFY(f.OnCommand(kCmdFileSaveAs));
+    QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QVERIFY(!s.doc().IsModified());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
@@ -672,6 +683,7 @@ void DialogsTest::exportFailureMessage() {
         m << Ok() << Reply();
         const QString path = dir.filePath("missing/Scene.out");
         s.doc().SaveAs(r.type, path.toStdString());
+        QVERIFY(WaitIdle(*s.app));
         QVERIFY(m.Done() && m.unexpected == 0);
         // The type's failure text, with the file and the reason it could not be written.
         QCOMPARE(m.boxes.size(), 1);

@@ -221,6 +221,7 @@ void MainWindowTest::droppedFiles() {
     BoxAnswerer answer;
     answer.button = QMessageBox::No;
     s.frame().HandleDroppedFiles({a, b, c});
+    QVERIFY(WaitIdle(*s.app));
     // a.mqo was imported, which modified the document, so the project asked first.
     QCOMPARE(answer.texts.size(), 1);
     QCOMPARE(QString::fromStdString(doc.GetPathName()), b);
@@ -230,9 +231,11 @@ void MainWindowTest::droppedFiles() {
 
     // Cancel keeps the modified document.
     s.frame().HandleDroppedFiles({a});
+    QVERIFY(WaitIdle(*s.app));
     QCOMPARE(s.scene->models.size(), 2 * inProject);
     answer.button = QMessageBox::Cancel;
     s.frame().HandleDroppedFiles({b});
+    QVERIFY(WaitIdle(*s.app));
     QCOMPARE(s.scene->models.size(), 2 * inProject);
     QVERIFY(doc.IsModified());
     answer.button = QMessageBox::No;
@@ -258,9 +261,11 @@ void MainWindowTest::droppedModelsOfOtherModellers() {
     const size_t before = s.scene->models.size();
     BoxAnswerer answer;
     s.frame().HandleDroppedFiles({bad});
+    QVERIFY(WaitIdle(*s.app));
     QTRY_COMPARE(answer.texts.size(), 1);
     QCOMPARE(s.scene->models.size(), before);
     s.frame().HandleDroppedFiles({good});
+    QVERIFY(WaitIdle(*s.app));
     QCOMPARE(s.scene->models.size(), before + 1);
     QCOMPARE(s.scene->models.back().name, std::string("lid"));
     QVERIFY(doc.IsModified());

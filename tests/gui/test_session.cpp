@@ -86,11 +86,13 @@ void SessionTest::wholeSession() {
     // A model file through Open (a merge into the new document), a second one through the tree.
     m << ChooseFile(3, kCube);
     QVERIFY(f.OnCommand(kCmdFileOpen));
+    QVERIFY(WaitIdle(app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(scene.models.size(), size_t(2));
     QVERIFY(doc.IsModified());
     m << ChooseFile(1, kSample);
     tree.OnCommand(kCmdAddModel);
+    QVERIFY(WaitIdle(app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(scene.models.size(), size_t(3));
     const std::string names[3] = {scene.models[0].name, scene.models[1].name, scene.models[2].name};
@@ -177,6 +179,7 @@ void SessionTest::wholeSession() {
     QCOMPARE(tree.topLevelItemCount(), 1);
     m << ChooseFile(2, project);
     QVERIFY(f.OnCommand(kCmdFileOpen));
+    QVERIFY(WaitIdle(app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QCOMPARE(scene.models.size(), size_t(3));
     for (int i = 0; i < 3; ++i) QCOMPARE(scene.models[i].name, names[i]);
@@ -217,6 +220,7 @@ void SessionTest::wholeSession() {
         const QString path = dir.filePath(QString::fromUtf8(e.name));
         m << ChooseFile(e.type, path) << Ok();
         QVERIFY2(f.OnCommand(kCmdFileSaveAs), e.name);
+        QVERIFY(WaitIdle(app));
         QVERIFY2(m.Done() && m.unexpected == 0, e.name);
         QVERIFY2(QFileInfo(path).size() > 0, e.name);
         QVERIFY2(Head(path, e.head.size()) == e.head, e.name);

@@ -1,0 +1,224 @@
+// An export written beside the document (CExportAside) must write what Save As writes directly,
+// from the scene as it was when the export started whatever is edited meanwhile; a cancelled
+// export must leave the files it was to replace untouched and no temporaries behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "document/DlgSave.h"
+#include "document/DocHost.h"
+#include "document/Document.h"
+#include "document/ExportAside.h"
+#include "export/Dispatch.h"
+#include "scene/SafeWrite.h"
+#include "tests/export/ExportTestKit.h"
+
+using namespace export_kit;
+
+namespace {
+
+// OK in every options dialog; failures recorded by message number and file; exports held for
+// the test to run when `aside`.
+class ExportHost : public CSilentDocHost {
+public:
+    explicit ExportHost(bool aside) : aside_(aside) {}
+    bool RunExportOptionsDialog(CDlgSave&) override { return true; }
+    void ReportFileError(int id, const std::string&, const std::string& path, const std::string&) override {
+        reports.emplace_back(id, path);
+    }
+    bool RunsAside() const override { return aside_; }
+    bool RunAside(std::unique_ptr<CExportAside>& write) override {
+        held = std::move(write);
+        return true;
+    }
+    // Runs the held export on a thread of its own and hands it back; `whileWriting` runs on
+    // this thread meanwhile.
+    bool Finish(CMotionDoc& doc, const std::function<void(CExportAside&)>& whileWriting = {}) {
+        if (!held) return false;
+        std::thread worker([this] { held->Run(); });
+        if (whileWriting) whileWriting(*held);
+        worker.join();
+        const bool written = doc.TakeExportAside(*held);
+        held.reset();
+        return written;
+    }
+    std::unique_ptr<CExportAside> held;
+    std::vector<std::pair<int, std::string>> reports;
+
+private:
+    bool aside_;
+};
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = ReadFile(e.path());
+    return out;
+}
+
+bool HasTemporaries(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(kTempPrefix, 0) == 0) return true;
+    return false;
+}
+
+// A flat grid of n x n quads split into triangles: enough text in most formats that the writer
+// flushes many times before it ends.
+CModel Grid(int n) {
+    std::vector<CVector> vertices;
+    std::vector<FaceSpec> faces;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) vertices.push_back({static_cast<float>(x), 0.0f, static_cast<float>(y)});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x;
+            faces.push_back({{a, a + 1, a + n + 2}, 0, {}});
+            faces.push_back({{a, a + n + 2, a + n + 1}, 0, {}});
+        }
+    return Model("grid", std::move(vertices), std::move(faces));
+}
+
+class ExportAside : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int t = kFirstExportType; t <= kLastExportType; ++t) saved_.push_back(*RunExportOptions(t));
+    }
+    void TearDown() override {
+        for (int t = kFirstExportType; t <= kLastExportType; ++t) *RunExportOptions(t) = saved_[t - kFirstExportType];
+    }
+
+private:
+    std::vector<ExportOptions> saved_;
+};
+
+}  // namespace
+
+// Written beside the document, every kind of export - one file, a document with its buffer, a
+// pair - comes out byte for byte as Save As writes it directly, although the document is
+// edited while it is written.
+TEST_F(ExportAside, WritesWhatSaveAsWritesWhateverIsEditedMeanwhile) {
+    for (const int type : {2, 4, 5, 6, 11, 14, 15}) {
+        SCOPED_TRACE(type);
+        const ExportFormat* format = FindExportFormat(type);
+        ASSERT_TRUE(format);
+        // One folder for both, since some formats name the file they are written to.
+        TempDir dir("export-aside");
+        const std::string name = std::string("figure.") + format->extension;
+
+        ExportHost directHost(false);
+        CQuorvane directScene;
+        Figure(directScene);
+        CMotionDoc direct(directScene, directHost);
+        direct.SaveAs(type, (dir.path() / name).string());
+        const auto want = Files(dir.path());
+        for (const auto& [file, bytes] : want) fs::remove(dir.path() / file);
+
+        ExportHost asideHost(true);
+        CQuorvane scene;
+        Figure(scene);
+        CMotionDoc doc(scene, asideHost);
+        doc.SaveAs(type, (dir.path() / name).string());
+        ASSERT_TRUE(asideHost.held) << "the export was handed over";
+        EXPECT_TRUE(doc.Exporting());
+        EXPECT_TRUE(Files(dir.path()).empty()) << "nothing is written before the export runs";
+        // Edits while it writes: a model moved and one deleted, the frame changed.
+        scene.models[0].vertices[0].x += 100;
+        scene.selectedModel = 2;
+        scene.DeleteSelectedModel();
+        scene.currentFrame = 7;
+        EXPECT_TRUE(asideHost.Finish(doc));
+        EXPECT_FALSE(doc.Exporting());
+
+        const auto got = Files(dir.path());
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& [file, bytes] : want) {
+            ASSERT_TRUE(got.count(file)) << file;
+            const std::string& g = got.at(file);
+            if (g == bytes) continue;
+            size_t at = 0;
+            while (at < g.size() && at < bytes.size() && g[at] == bytes[at]) ++at;
+            ADD_FAILURE() << file << " differs at byte " << at << ": \"" << g.substr(at > 40 ? at - 40 : 0, 100)
+                          << "\" where Save As wrote \"" << bytes.substr(at > 40 ? at - 40 : 0, 100) << "\"";
+        }
+        EXPECT_EQ(asideHost.messages, directHost.messages);
+        EXPECT_EQ(asideHost.reports, directHost.reports);
+        EXPECT_TRUE(doc.IsModified()) << "as after every Save As export";
+    }
+}
+
+// Cancelled before it writes or while it writes, an export leaves the files it was to replace
+// as they were and no temporary beside them, and says nothing; one export at a time, and no
+// open or save meanwhile, while the document itself stays open to edits.
+TEST_F(ExportAside, ACancelledExportLeavesTheOldFilesAndNothingElse) {
+    ExportHost host(true);
+    CQuorvane scene;
+    Figure(scene);
+    CModel grid = Grid(400);  // about 320,000 triangles: many megabytes of text
+    grid.tracks = scene.models[0].tracks;
+    scene.models.push_back(std::move(grid));
+    scene.RefreshParentNames();
+    scene.BuildTraversal();
+    CMotionDoc doc(scene, host);
+    struct Case {
+        int type;
+        const char* name;
+        bool whileWriting;  // cancelled once bytes are out, rather than before the write starts
+    } cases[] = {{5, "scene.x", false}, {5, "scene.x", true}, {14, "scene.gltf", true}, {6, "scene.bac", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.whileWriting ? " while writing" : " before writing"));
+        TempDir dir("export-cancel");
+        const fs::path out = dir.path() / c.name;
+        // What an earlier export left: the main file and, for the multi-file formats, its partner.
+        std::ofstream(out) << "old";
+        const fs::path partner = dir.path() / (c.type == 14 ? "scene.bin" : "scene.tra");
+        if (c.type != 5) std::ofstream(partner) << "old partner";
+        const auto before = Files(dir.path());
+
+        doc.SaveAs(c.type, out.string());
+        ASSERT_TRUE(host.held);
+        EXPECT_FALSE(doc.BeginExportAside(c.type, out.string())) << "one export at a time";
+        for (int id : {kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) EXPECT_FALSE(doc.QueryCommand(id).enabled) << id;
+        EXPECT_TRUE(doc.QueryCommand(kCmdNextFrame).enabled) << "the document may be edited meanwhile";
+        bool cancelledWhileWriting = false;
+        const bool written = host.Finish(doc, [&](CExportAside& w) {
+            if (!c.whileWriting) {
+                w.Cancel();
+                return;
+            }
+            while (!w.Finished() && w.BytesWritten() == 0) std::this_thread::yield();
+            cancelledWhileWriting = !w.Finished();
+            w.Cancel();
+        });
+        if (c.whileWriting) ASSERT_TRUE(cancelledWhileWriting) << "the writer ended before the first bytes were seen";
+        EXPECT_FALSE(written);
+        EXPECT_EQ(Files(dir.path()), before) << "the old files stay, nothing is added";
+        EXPECT_FALSE(HasTemporaries(dir.path()));
+        EXPECT_TRUE(host.reports.empty()) << "a cancel is no failure";
+        EXPECT_FALSE(doc.Exporting());
+        EXPECT_TRUE(doc.QueryCommand(kCmdFileSaveAs).enabled);
+    }
+}
+
+// A write that fails beside the document is reported as Save As reports it, with the format's
+// message and the file.
+TEST_F(ExportAside, AFailedExportIsReportedAsSaveAsReportsIt) {
+    for (const int type : {5, 14}) {
+        std::vector<std::pair<int, std::string>> reports[2];
+        for (const bool aside : {false, true}) {
+            ExportHost host(aside);
+            CQuorvane scene;
+            Figure(scene);
+            CMotionDoc doc(scene, host);
+            doc.SaveAs(type, "/nonexistent-folder/out.file");
+            if (aside) EXPECT_FALSE(host.Finish(doc));
+            reports[aside] = host.reports;
+        }
+        ASSERT_EQ(reports[0].size(), 1u) << type;
+        EXPECT_EQ(reports[0][0].first, FindExportFormat(type)->failureId);
+        EXPECT_EQ(reports[1], reports[0]) << type;
+    }
+}

@@ -1,0 +1,179 @@
+// File > Open of a big model with real input: the model is read beside the window, which keeps
+// drawing and answering - a menu opens under the real pointer while the read runs, offering
+// only what leaves the document alone - and the document changes only when the read is
+// complete: the real Cancel button leaves it as it was; a completed read merges the model as one
+// step, which Ctrl+Z takes back.
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <string>
+
+#include "app/MainFrame.h"
+#include "app/ReadAside.h"
+#include "scene/Scene.h"
+#include "viewport/MotionView.h"
+
+#include "tests/gui/AppSession.h"
+#include "tests/gui/XInput.h"
+
+using namespace xinput;
+
+namespace {
+
+// A flat grid of n x n quads as 2 n^2 triangles in one object.
+bool WriteGrid(const QString& path, int n) {
+    FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!f) return false;
+    std::string out = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\nObject \"grid\" {\r\n\tfacet 59.5\r\n";
+    out += "\tvertex " + std::to_string((n + 1) * (n + 1)) + " {\r\n";
+    auto flush = [&] {
+        std::fwrite(out.data(), 1, out.size(), f);
+        out.clear();
+    };
+    for (int y = 0; y <= n; ++y) {
+        for (int x = 0; x <= n; ++x) out += "\t\t" + std::to_string(x) + " 0 " + std::to_string(y) + "\r\n";
+        flush();
+    }
+    out += "\t}\r\n\tface " + std::to_string(2 * n * n) + " {\r\n";
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const std::string a = std::to_string(y * (n + 1) + x), b = std::to_string(y * (n + 1) + x + 1),
+                              c = std::to_string((y + 1) * (n + 1) + x + 1), d = std::to_string((y + 1) * (n + 1) + x);
+            out += "\t\t3 V(" + a + " " + b + " " + c + ")\r\n\t\t3 V(" + a + " " + c + " " + d + ")\r\n";
+        }
+        flush();
+    }
+    out += "\t}\r\n}\r\nEof\r\n";
+    flush();
+    return std::fclose(f) == 0;
+}
+
+// 4.5 million triangles: seconds of reading even on a quiet machine.
+constexpr int kGrid = 1500;
+
+// The program with no file, its window active.
+struct Program : AppSession {
+    Program() : AppSession(QStringLiteral("English")) {
+        frame().activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame())) qWarning("the window did not become active");
+        Settle(200);
+    }
+    CReadAside& reader() { return *app->Reader(); }
+    QMenu* MenuOf(int index) { return frame().menuBar()->actions().value(index)->menu(); }
+    // Opens menu `index` of the menu bar with a click on its title.
+    QMenu* OpenMenu(int index) {
+        QMenuBar* bar = frame().menuBar();
+        Click(bar, bar->actionGeometry(bar->actions().value(index)).center());
+        QMenu* menu = MenuOf(index);
+        return QTest::qWaitFor([&] { return menu->isVisible(); }, 5000) ? menu : nullptr;
+    }
+    QAction* ItemOf(QMenu* menu, int id) {
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == id) return a;
+        return nullptr;
+    }
+    // File > Open by clicks, the file typed into the chooser and taken with Return.
+    bool OpenByHand(const QString& path) {
+        QMenu* file = OpenMenu(0);
+        if (!file) return false;
+        QAction* open = ItemOf(file, kCmdFileOpen);
+        if (!open) return false;
+        OnNextDialog chooser([&](QDialog*) {
+            Type(path);
+            Key(QStringLiteral("Return"));
+        });
+        Click(file, file->actionGeometry(open).center());
+        return QTest::qWaitFor([&] { return chooser.done && !QApplication::activeModalWidget(); }, 20000);
+    }
+};
+
+}  // namespace
+
+class InputOpenAsideTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        model_ = dir_.filePath(QStringLiteral("grid.mqo"));
+        QVERIFY(WriteGrid(model_, kGrid));
+    }
+
+    // While the read runs: the status bar shows it, the view still draws, a menu opens and
+    // offers only what leaves the document alone; the Cancel button ends it with nothing taken.
+    void theWindowAnswersAndCancelLeavesTheDocument() {
+        Program p;
+        CMainFrame& frame = p.frame();
+        int taken = -1;
+        connect(&p.reader(), &CReadAside::Finished, this, [&](bool t) { taken = t; });
+        QVERIFY(p.OpenByHand(model_));
+        QVERIFY(p.reader().Busy());
+        QPointer<QProgressBar> bar = frame.findChild<QProgressBar*>(QStringLiteral("readProgress"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(p.scene->models.empty());
+
+        int frames = 0;
+        connect(frame.ViewPane(), &QOpenGLWidget::frameSwapped, this, [&] { ++frames; });
+        frame.ViewPane()->update();
+        QTRY_VERIFY(frames > 0);
+
+        QMenu* file = p.OpenMenu(0);
+        QVERIFY2(file, "the File menu opens while the model is read");
+        QVERIFY(p.reader().Busy());
+        QVERIFY(!p.ItemOf(file, kCmdFileOpen)->isEnabled());
+        QVERIFY(!p.ItemOf(file, kCmdFileSaveAs)->isEnabled());
+        QVERIFY(p.ItemOf(file, kCmdExit)->isEnabled());
+        Key(QStringLiteral("Escape"));
+        QTRY_VERIFY(!file->isVisible());
+
+        QPointer<QPushButton> cancel = frame.findChild<QPushButton*>(QStringLiteral("readCancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QVERIFY2(p.reader().Busy(), "the read is still running when Cancel is clicked");
+        Click(cancel, cancel->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.reader().Busy(), 60000);
+        QCOMPARE(taken, 0);
+        QVERIFY(p.scene->models.empty());
+        QVERIFY(!p.doc().IsModified());
+        QVERIFY(frame.centralWidget()->isEnabled());
+        QTRY_VERIFY(!frame.findChild<QProgressBar*>(QStringLiteral("readProgress")));
+    }
+
+    // A read left to end is taken over whole: the model merged as one step.
+    void aCompletedReadMergesTheModelAsOneStep() {
+        Program p;
+        int taken = -1;
+        connect(&p.reader(), &CReadAside::Finished, this, [&](bool t) { taken = t; });
+        QVERIFY(p.OpenByHand(model_));
+        QVERIFY(p.reader().Busy());
+        QVERIFY(p.scene->models.empty());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.reader().Busy(), 180000);
+        qInfo("the read ended %lld ms after the chooser closed", static_cast<long long>(clock.elapsed()));
+        QCOMPARE(taken, 1);
+        QCOMPARE(p.scene->models.size(), size_t{1});
+        QCOMPARE(p.scene->models[0].faces.size(), size_t{2} * kGrid * kGrid);
+        QVERIFY(p.doc().IsModified());
+        QVERIFY(p.frame().centralWidget()->isEnabled());
+        // Undo with the real key takes the whole model back.
+        p.frame().ViewPane()->setFocus();
+        Settle(100);
+        Key(QStringLiteral("ctrl+z"));
+        QTRY_VERIFY(p.scene->models.empty());
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString model_;
+};
+
+int main(int argc, char** argv) { return RunWithPrivateSettings<InputOpenAsideTest>(argc, argv, true); }
+
+#include "test_input_open_aside.moc"
