@@ -2,8 +2,11 @@
 // drawing and answering - a menu opens under the real pointer while the read runs, offering
 // only what leaves the document alone - and the document changes only when the read is
 // complete: the real Cancel button leaves it as it was; a completed read merges the model as one
-// step, which Ctrl+Z takes back.
+// step, which Ctrl+Z takes back. An export of the big model cancelled with the real button
+// leaves the file it was to replace as it was.
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -162,6 +165,37 @@ private slots:
         QCOMPARE(p.scene->models[0].faces.size(), size_t{2} * kGrid * kGrid);
         QVERIFY(p.doc().IsModified());
         QVERIFY(p.frame().centralWidget()->isEnabled());
+
+        // The big model exported over an earlier file, and the export cancelled with the real
+        // button while it writes: the earlier file stays, nothing else is left, and the window
+        // was open to work meanwhile.
+        const QString x = dir_.filePath(QStringLiteral("grid.x"));
+        {
+            QFile old(x);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier export");
+        }
+        const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+        int written = -1;
+        connect(&p.reader(), &CReadAside::ExportFinished, this, [&](bool w) { written = w; });
+        OnNextDialog options([](QDialog*) { Key(QStringLiteral("Return")); });
+        p.doc().SaveAs(5, x.toStdString());
+        QVERIFY(options.done);
+        QVERIFY(p.reader().Busy());
+        QVERIFY2(p.frame().centralWidget()->isEnabled(), "the document stays open to edits during an export");
+        QPointer<QPushButton> cancel = p.frame().findChild<QPushButton*>(QStringLiteral("readCancel"));
+        QVERIFY(cancel);
+        QTRY_VERIFY(cancel->isVisible());
+        QVERIFY2(p.reader().Busy(), "the export is still running when Cancel is clicked");
+        Click(cancel, cancel->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.reader().Busy(), 120000);
+        QCOMPARE(written, 0);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
+        QFile kept(x);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier export"));
+        QVERIFY2(!QApplication::activeModalWidget(), "a cancel is no failure to report");
+
         // Undo with the real key takes the whole model back.
         p.frame().ViewPane()->setFocus();
         Settle(100);
