@@ -215,6 +215,7 @@ private slots:
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
         CHierarchyLogic(s.doc()).ImportModel(kArm);
+        QVERIFY(WaitIdle(*s.app));  // the model is read beside the window
         CQuorvane& scene = *s.scene;
         scene.selectedModel = kHand;
         scene.currentFrame = 6;
@@ -245,6 +246,7 @@ private slots:
         CMainFrame& f = s.frame();
         f.resize(1100, 900);
         CHierarchyLogic(s.doc()).ImportModel(kArm);
+        QVERIFY(WaitIdle(*s.app));  // the model is read beside the window
         CQuorvane& scene = *s.scene;
         scene.selectedModel = kUpper;
         scene.currentFrame = 10;
