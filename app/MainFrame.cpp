@@ -746,8 +746,14 @@ void CMainFrame::LayoutRows() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-    if (doc_.SaveModified()) e->accept();
-    else e->ignore();
+    if (!doc_.SaveModified()) {
+        e->ignore();
+        return;
+    }
+    // Work running beside the window ends with it: a read is not taken over, an export leaves
+    // no file behind.
+    if (CReadAside* aside = findChild<CReadAside*>()) aside->CancelAll();
+    e->accept();
 }
 
 // ---------------------------------------------------------------------------------------------

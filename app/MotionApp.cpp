@@ -52,9 +52,6 @@ bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
     reader_ = new CReadAside(*frame_, *doc_);
     // Open, drops, Add model and exports run beside the window from now on.
     host_.SetAsideRunner(reader_);
-    // A window closed while work runs ends it: a read is not taken over, an export leaves no
-    // file behind.
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, reader_, &CReadAside::CancelAll);
     if (arguments.size() > 1) reader_->Start(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
     autosave_ = std::make_unique<CAutosave>(*doc_, host_, [this](const std::string& why) {
         frame_->statusBar()->showMessage(host_.Text(kMsgAutosaveFailed, kTextAutosaveFailed) + QLatin1Char(' ') +

@@ -274,12 +274,12 @@ bool CMotionDoc::TakeOpenAside(COpenAside& read) {
         scene_ = std::move(read.Scene());
         scene_.host = host;
         scene_.device = device;
-        if (device) {
-            for (CModel& m : scene_.models)
-                if (!m.vertexBuffer) m.vertexBuffer = device->BuildModelBuffer(m);
+        // Textures for the device are made here, on its thread. The models' geometry is not:
+        // the views rebuild it on the hint that follows, and the 3D view makes whatever is
+        // missing when it draws; building it here as well cost a big model its time twice.
+        if (device)
             for (CMaterial& m : scene_.materials)
                 if (!m.textureHandle) CreateDeviceTexture(m, scene_);
-        }
     }
     for (const auto& [id, text] : read.Messages()) host_.ShowMessage(id, text);
     return FinishRead(read.Path(), read.Kind(), r);

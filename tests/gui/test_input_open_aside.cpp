@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/MainFrame.h"
@@ -146,6 +147,26 @@ private slots:
         QVERIFY(!p.doc().IsModified());
         QVERIFY(frame.centralWidget()->isEnabled());
         QTRY_VERIFY(!frame.findChild<QProgressBar*>(QStringLiteral("readProgress")));
+    }
+
+    // File > Exit while the model is read: the window closes at once, the read is cancelled
+    // and nothing of it taken, and the program ends without waiting for the whole file.
+    void closingTheWindowCancelsTheRead() {
+        auto p = std::make_unique<Program>();
+        QVERIFY(p->OpenByHand(model_));
+        QVERIFY(p->reader().Busy());
+        QMenu* file = p->OpenMenu(0);
+        QVERIFY(file);
+        QAction* exit = p->ItemOf(file, kCmdExit);
+        QVERIFY(exit && exit->isEnabled());
+        Click(file, file->actionGeometry(exit).center());
+        QTRY_VERIFY(!p->frame().isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->reader().Busy(), 30000);
+        QVERIFY(p->scene->models.empty());
+        QElapsedTimer clock;
+        clock.start();
+        p.reset();  // the program's end: nothing left running
+        QVERIFY2(clock.elapsed() < 10000, "the program ends without a read left behind");
     }
 
     // A read left to end is taken over whole: the model merged as one step.
