@@ -4,8 +4,10 @@ COpenAside::COpenAside(const CQuorvane& scene, std::string path, std::string pro
     : path_(std::move(path)), kind_(kind), scene_(std::make_unique<CQuorvane>(scene)) {
     host_.folder = std::move(programFolder);
     scene_->host = &host_;
-    // No device: buffers and textures for the device are made when the document takes the
-    // scene over, on the thread that owns the device.
+    // No device: textures for the device are made when the document takes the scene over, on
+    // the thread that owns the device. The models' geometry is plain data, made here once the
+    // read is complete, so that the big part of that work stays off the device's thread too.
+    geometry_ = scene_->device;
     scene_->device = nullptr;
 }
 
@@ -25,6 +27,16 @@ void COpenAside::Run() {
         result_.error = "not enough memory to read the file";
     }
     SetReadWatch(nullptr);
+    if (geometry_) {
+        try {
+            for (CModel& m : scene_->models) {
+                if (watch_.cancel) break;
+                if (!m.vertexBuffer) m.vertexBuffer = geometry_->BuildModelBufferAside(m, scene_->materials.size());
+            }
+        } catch (const std::bad_alloc&) {
+            // The device makes what is missing itself when it draws.
+        }
+    }
     finished_ = true;
 }
 

@@ -65,6 +65,8 @@ private:
     std::shared_ptr<void> busy_;
     KeepingHost host_;
     std::unique_ptr<CQuorvane> scene_;
+    // Where the models' render geometry is made once the read is complete (null: none).
+    CRenderDevice* geometry_ = nullptr;
     ReadWatch watch_;
     OpenResult result_;
     std::atomic<bool> finished_{false};

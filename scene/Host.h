@@ -40,6 +40,7 @@ inline constexpr const char* kTextFrameOutOfRange = "フレーム番号が範囲
 class CModel;
 class RenderResource;
 #include <memory>
+#include <cstddef>
 #include <cstdint>
 
 // The 3D device as the core sees it: the renderer implements it; without one (command line,
@@ -51,4 +52,12 @@ public:
     virtual std::shared_ptr<RenderResource> CreateTexture(int width, int height, const uint32_t* argb) = 0;
     // The render geometry of a model; null on failure.
     virtual std::shared_ptr<RenderResource> BuildModelBuffer(CModel& model) = 0;
+    // The same geometry made on another thread, for a model of a scene with `materialCount`
+    // materials that is not yet the device's (a file read beside the program): the device keeps
+    // it when that scene becomes its own. Null: the device makes the geometry itself.
+    virtual std::shared_ptr<RenderResource> BuildModelBufferAside(CModel& model, size_t materialCount) {
+        (void)model;
+        (void)materialCount;
+        return nullptr;
+    }
 };

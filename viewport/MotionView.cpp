@@ -34,6 +34,9 @@ public:
     GLuint vbo = 0, ibo = 0, vao = 0;
     int generation = -1;
     std::weak_ptr<GLTrash> trash;
+    // Made beside the program for a scene of `materials` materials, and not yet taken as such.
+    bool madeAside = false;
+    size_t materials = 0;
     ~GLModelBuffer() override {
         if (auto t = trash.lock(); t && generation == t->generation) {
             t->buffers.push_back(vbo);
@@ -245,7 +248,7 @@ CMotionView::~CMotionView() {
 void CMotionView::OnUpdate(CView*, int hint) {
     ++repaints_;
     // Imports, openings and shading changes invalidate the model geometry.
-    if (hint == 101 || hint == 102 || hint == 104 || hint == 107) RebuildAllModelBuffers();
+    if (hint == 101 || hint == 102 || hint == 104 || hint == 107) RebuildAllModelBuffers(hint == 102 || hint == 104);
     // Models imported into an empty scene are brought into view: a large model would otherwise
     // open as a dot and a small one fill the window. A project keeps the camera it was saved with.
     const size_t count = doc_.Scene().models.size();
@@ -289,8 +292,22 @@ std::shared_ptr<RenderResource> CMotionView::BuildModelBuffer(CModel& model) {
     return b;
 }
 
-void CMotionView::RebuildAllModelBuffers() {
+std::shared_ptr<RenderResource> CMotionView::BuildModelBufferAside(CModel& model, size_t materialCount) {
+    auto b = std::make_shared<GLModelBuffer>();
+    IndexVertices(view::ModelVertices(model, materialCount), b->data, b->indices);
+    b->trash = trash_;
+    b->madeAside = true;
+    b->materials = materialCount;
+    return b;
+}
+
+void CMotionView::RebuildAllModelBuffers(bool keepAside) {
+    const size_t materials = doc_.Scene().materials.size();
     for (CModel& m : doc_.Scene().models) {
+        if (auto* b = dynamic_cast<GLModelBuffer*>(m.vertexBuffer.get()); b && b->madeAside) {
+            b->madeAside = false;
+            if (keepAside && b->materials == materials) continue;
+        }
         m.vertexBuffer.reset();
         m.vertexBuffer = BuildModelBuffer(m);
     }

@@ -30,8 +30,12 @@ public:
     // call them while no context is current.
     std::shared_ptr<RenderResource> CreateTexture(int width, int height, const uint32_t* argb) override;
     std::shared_ptr<RenderResource> BuildModelBuffer(CModel& model) override;
+    // Any thread: touches nothing of the view but what every buffer shares.
+    std::shared_ptr<RenderResource> BuildModelBufferAside(CModel& model, size_t materialCount) override;
     // Every model's buffer released and built again.
-    void RebuildAllModelBuffers();
+    // `keepAside`: geometry made beside the program for the scene as it now is (a read taken
+    // over) is kept, once, rather than made again.
+    void RebuildAllModelBuffers(bool keepAside = false);
 
     // What the last frame left for picking.
     const view::PickView& LastPickView() const { return pickView_; }

@@ -6,7 +6,8 @@
 //
 // Usage: open_answer MODEL        (under xvfb-run, with xdotool; see bench/run_window_bench.sh)
 // Prints "handed MS" (Open returned to the window), "menu MS" (the click was answered),
-// "stall MS" (the longest gap between two 5 ms timer ticks while reading), "read MS" and
+// "stall MS" (the longest gap between two 5 ms timer ticks from the open until the document
+// has taken the model over; drawing it afterwards is not counted), "read MS" and
 // "models N faces F"; exit status 0, or 2 when it could not run.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,7 +58,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(50, file, &QMenu::close);
     });
     QObject::connect(motion.Reader(), &CReadAside::Finished, [&](bool) {
-        read = clock.elapsed();
+        // The stall is that of the read and its taking over; drawing the model comes after.
+        ticks.stop();
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0) stall = std::max(stall, now - lastTick);
+        read = now;
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     });
     // Once the window has settled: File > Open's read (the step after its chooser), then at once

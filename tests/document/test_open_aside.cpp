@@ -3,7 +3,9 @@
 // the document as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <fstream>
 #include <string>
@@ -245,6 +247,55 @@ TEST(OpenAside, EveryKindOfReadEndsAsTheDirectOneDoes) {
         EXPECT_EQ(aside.afterUndo, direct.afterUndo) << "the same history step";
     }
     fs::remove_all(dir);
+}
+
+// A device whose model geometry can be made on any thread: what it made, and where.
+class AsideDevice : public CRenderDevice {
+public:
+    std::shared_ptr<RenderResource> CreateTexture(int, int, const uint32_t*) override { return nullptr; }
+    std::shared_ptr<RenderResource> BuildModelBuffer(CModel&) override {
+        ++onItsThread;
+        return std::make_shared<RenderResource>();
+    }
+    std::shared_ptr<RenderResource> BuildModelBufferAside(CModel&, size_t materialCount) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        made.push_back({std::make_shared<RenderResource>(), std::this_thread::get_id(), materialCount});
+        return made.back().resource;
+    }
+    struct Made {
+        std::shared_ptr<RenderResource> resource;
+        std::thread::id thread;
+        size_t materials;
+    };
+    std::mutex mutex;
+    std::vector<Made> made;
+    int onItsThread = 0;
+};
+
+// The models' render geometry of a read is made on the read's thread, for the scene as the
+// document takes it over, and the document keeps it: the device's thread makes none of it.
+TEST(OpenAside, TheModelsGeometryIsMadeBesideTheDocument) {
+    AsideHost host;
+    AsideDevice device;
+    CQuorvane scene;
+    scene.device = &device;
+    CMotionDoc doc(scene, host);
+    doc.OnNewDocument();
+    ASSERT_TRUE(doc.ReadFile(kExamples + "cube.mqo", ReadKind::kOpenCommand));
+    ASSERT_TRUE(host.Finish(doc));
+    ASSERT_TRUE(doc.ReadFile(kExamples + "arm.mqo", ReadKind::kAddModel));
+    ASSERT_TRUE(host.Finish(doc));
+    ASSERT_FALSE(scene.models.empty());
+    EXPECT_EQ(device.onItsThread, 0);
+    EXPECT_EQ(device.made.size(), scene.models.size()) << "each model once: the first ones kept theirs";
+    for (size_t i = 0; i < scene.models.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto it = std::find_if(device.made.begin(), device.made.end(),
+                                     [&](const AsideDevice::Made& m) { return m.resource == scene.models[i].vertexBuffer; });
+        ASSERT_NE(it, device.made.end());
+        EXPECT_NE(it->thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(device.made.back().materials, scene.materials.size());
 }
 
 // While a read runs beside it the document refuses every command that would change it and a
