@@ -264,7 +264,9 @@ bool CMotionDoc::TakeOpenAside(COpenAside& read) {
     bool take = true;
     switch (read.Kind()) {
         case ReadKind::kOpen:
-        case ReadKind::kOpenCommand: take = OpenExtension(read.Path()) != "trm" || r.projectRead; break;
+        case ReadKind::kOpenCommand:
+            take = (OpenExtension(read.Path()) != "trm" || r.projectRead) && !(r.foreignModel && !r.modelImported);
+            break;
         case ReadKind::kDropModel: break;
         case ReadKind::kAddModel: take = r.modelImported; break;
     }
@@ -275,8 +277,8 @@ bool CMotionDoc::TakeOpenAside(COpenAside& read) {
         scene_.host = host;
         scene_.device = device;
         // Textures for the device are made here, on its thread. The models' geometry is not:
-        // the views rebuild it on the hint that follows, and the 3D view makes whatever is
-        // missing when it draws; building it here as well cost a big model its time twice.
+        // the read made it on its own thread where the device could, and the 3D view makes
+        // whatever is missing when it draws.
         if (device)
             for (CMaterial& m : scene_.materials)
                 if (!m.textureHandle) CreateDeviceTexture(m, scene_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -742,6 +743,10 @@ TEST_F(TextureTest, OutOfMemoryIsReportedAsSuch) {
 
     const pid_t child = fork();
     if (child == 0) {
+        // Big blocks from fresh mappings whatever the tests before this one freed: the heap a
+        // busy process keeps would otherwise take the picture inside the cap.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        malloc_trim(0);
         long pages = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
