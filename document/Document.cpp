@@ -217,7 +217,9 @@ std::unique_ptr<COpenAside> CMotionDoc::MakeOpenAside(const std::string& path, R
 }
 
 bool CMotionDoc::ReadFile(const std::string& path, ReadKind kind) {
-    if (Reading()) return false;
+    // One piece of work beside the document at a time: a read made now would start from a
+    // document that may still change before the export ends.
+    if (Reading() || Exporting()) return false;
     if (host_.RunsAside()) {
         std::unique_ptr<COpenAside> read = MakeOpenAside(path, kind);
         return read && host_.RunAside(read);

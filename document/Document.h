@@ -192,8 +192,8 @@ public:
     bool Exporting() const { return !exporting_.expired(); }
     // Reads `path` as `kind` says: handed to the host when it runs work aside (the result is
     // taken over by TakeOpenAside once complete), otherwise here and now with the same outcome.
-    // Asks nothing. False when nothing was read or started (a read already runs, or a file
-    // that could not be used).
+    // Asks nothing. False when nothing was read or started (a read or an export already runs,
+    // or a file that could not be used).
     bool ReadFile(const std::string& path, ReadKind kind);
     // A read of `path` as `kind` to run on another thread; null while another read runs.
     std::unique_ptr<COpenAside> MakeOpenAside(const std::string& path, ReadKind kind);

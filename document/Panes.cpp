@@ -225,6 +225,8 @@ bool CHierarchyLogic::DropModel(int dragged, int target, bool ctrl) {
 }
 
 bool CHierarchyLogic::AddModel() {
+    // Not while work runs beside the document: the model would have nowhere to go.
+    if (doc_.Reading() || doc_.Exporting()) return false;
     CDocHost& host = doc_.Host();
     const auto choice = host.ChooseFile({false, kFilterModel, kTextFilterModel, "mqo", host.ProgramFolder()});
     if (!choice) return false;

@@ -20,6 +20,8 @@ using namespace export_kit;
 
 namespace {
 
+const std::string kExamplesCube = std::string(DARUDU_SOURCE_DIR) + "/examples/cube.mqo";
+
 // OK in every options dialog; failures recorded by message number and file; exports held for
 // the test to run when `aside`.
 class ExportHost : public CSilentDocHost {
@@ -183,6 +185,7 @@ TEST_F(ExportAside, ACancelledExportLeavesTheOldFilesAndNothingElse) {
         EXPECT_FALSE(doc.BeginExportAside(c.type, out.string())) << "one export at a time";
         for (int id : {kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) EXPECT_FALSE(doc.QueryCommand(id).enabled) << id;
         EXPECT_TRUE(doc.QueryCommand(kCmdNextFrame).enabled) << "the document may be edited meanwhile";
+        EXPECT_FALSE(doc.ReadFile(kExamplesCube, ReadKind::kAddModel)) << "no read starts from a document still changing";
         bool cancelledWhileWriting = false;
         const bool written = host.Finish(doc, [&](CExportAside& w) {
             if (!c.whileWriting) {
