@@ -166,11 +166,13 @@ float ParseReal(std::string_view s) {
 // values are the ones the token rules give. Anything else (a sign, an exponent, a quote, a
 // Shift-JIS byte, a missing bracket) makes them decline, and the line goes the token way.
 
-// The bytes that end a token: blanks, line ends, NUL and the special characters.
+// The bytes that end a token: blanks, line ends, NUL, the quote and the special characters,
+// exactly those that end a plain token in the tokenizer. The quote is one of them: in
+// `UV"..."` the word is UV, followed by a string, so that line must go the token way too.
 struct DelimiterTable {
     bool of[256] = {};
     constexpr DelimiterTable() {
-        for (unsigned char c : {' ', '\t', '\r', '\n', '\0', '(', ')', ',', ':', ';', '=', '[', ']', '{', '}'}) of[c] = true;
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\0', '"', '(', ')', ',', ':', ';', '=', '[', ']', '{', '}'}) of[c] = true;
     }
 };
 constexpr DelimiterTable kDelimiters;

@@ -1143,6 +1143,39 @@ TEST_F(MqoReader, QuickIntegersEndWhereTheTokensEnd) {
     ExpectSameScene(quick, tokens, "integers followed by every byte");
 }
 
+// A quote ends a word as a blank does: `UV"..."` is the word UV followed by a string. The
+// quick way once took such a word for junk after the face and kept the face, while the
+// tokens saw a broken UV (or M) group and dropped it, so one file gave two scenes.
+TEST_F(MqoReader, AQuoteEndsAWordOnBothWays) {
+    struct Case {
+        const char* line;
+        size_t faces;  // what the token rules make of it
+    };
+    const Case cases[] = {
+        {"3 V(0 1 2) UV\"x\" ( 0 0 1 0 1 1 )", 0},      // a UV group without its "(": dropped
+        {"3 V(0 1 2) M\"x\" ( 1 )", 0},                 // the same for M
+        {"3 V(0 1 2) M(1) UV\"0 0 1 0 1 1\"", 1},       // too few tokens for a UV group: ignored
+        {"3 V(0 1 2)\"x\" M(1)", 1},                    // a string after the face: ignored
+        {"3 V(0 1 2\"x\")", 0},                         // a string in place of ")": dropped
+    };
+    for (const Case& c : cases) {
+        CQuorvane quick, tokens;
+        const std::string file = Object(Square(), std::string(c.line) + "\r\n");
+        const auto codes = ImportBothWays(Write(file), quick, tokens);
+        EXPECT_EQ(codes.first, kMqoOk) << c.line;
+        EXPECT_EQ(codes.second, kMqoOk) << c.line;
+        ExpectSameScene(quick, tokens, c.line);
+        // An object left without faces is not kept.
+        ASSERT_EQ(quick.models.size(), c.faces ? 1u : 0u) << c.line;
+        if (c.faces) EXPECT_EQ(quick.models[0].faces.size(), c.faces) << c.line;
+    }
+    // The vertex lines of the same kind: a quote right after the third number.
+    CQuorvane quick, tokens;
+    const auto codes = ImportBothWays(Write(Object("0 0 0\"a\"\r\n1 0 0\"\r\n0 1\"0\" 0\r\n", "3 V(0 1 2)\r\n")), quick, tokens);
+    EXPECT_EQ(codes.first, codes.second);
+    ExpectSameScene(quick, tokens, "vertex lines with quotes");
+}
+
 TEST(MqoSamplesBothWays, QuickLinesReadAsTheTokensDo) {
     const fs::path root = fs::path(DARUDU_SAMPLES_DIR) / "mqo";
     if (!fs::is_directory(root)) GTEST_SKIP() << "sample folder " << root << " is not here";
@@ -1175,6 +1208,11 @@ TEST(MqoRegressions, ReplayEveryKeptInput) {
         ImportMQO(scene, entry.path().string(), &code);
         EXPECT_TRUE(code <= 0 && code >= kMqoCannotOpen) << entry.path();
         ExpectDrawable(scene);
+        // Some of these once read differently on the quick way and the token way.
+        CQuorvane quick, tokens;
+        const auto codes = ImportBothWays(entry.path(), quick, tokens);
+        EXPECT_EQ(codes.first, codes.second) << entry.path();
+        ExpectSameScene(quick, tokens, entry.path().string());
         ++replayed;
     }
     fs::current_path(saved);
