@@ -607,6 +607,131 @@ bool PlyHeaderEnds(const std::string& path) {
     return false;
 }
 
+// Assimp's COLLADA reader takes a <p> index list number by number until the end of its text,
+// and a byte there that is neither a digit, a sign nor a blank never gets passed: it appends
+// zeros for ever, until memory runs out (half a minute and gigabytes for a one-byte fault).
+// So every <p> element's text is looked at before Assimp gets the file, and anything but
+// plain numbers in one refuses it. The scan is deliberately stricter than XML: an entity,
+// a comment or CDATA inside an index list is refused as well (Assimp would decode it into
+// the text it reads), while <p> inside comments, CDATA and declarations elsewhere is skipped.
+// Returns the 1-based line of the first bad list, 0 when there is none.
+size_t ColladaBadIndexListLine(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    enum State { kText, kOpen, kOpenP, kTag, kQuoted, kBang, kSkip, kList, kListOpen };
+    State state = kText;
+    bool listTag = false;      // the tag being read opens a <p> with content
+    char quote = 0, prev = 0;  // inside a tag: the open quote, the byte before
+    std::string bang;          // the bytes after "<!", until they say what kind of section it is
+    std::string_view skipEnd;  // what ends the comment, CDATA section or declaration
+    size_t matched = 0;        // how much of skipEnd has just been seen
+    auto skipTo = [&](std::string_view end) {
+        state = kSkip;
+        skipEnd = end;
+        matched = 0;
+    };
+    size_t line = 1, bad = 0;
+    std::vector<char> block(size_t(1) << 20);
+    for (size_t got; bad == 0 && (got = std::fread(block.data(), 1, block.size(), f)) > 0;) {
+        for (size_t i = 0; i < got && bad == 0; ++i) {
+            const char c = block[i];
+            if (c == '\n') ++line;
+            switch (state) {
+                case kText:
+                    if (c == '<') state = kOpen;
+                    break;
+                case kOpen:
+                    if (c == 'p') {
+                        state = kOpenP;
+                    } else if (c == '!') {
+                        state = kBang;
+                        bang.clear();
+                    } else if (c == '?') {
+                        skipTo("?>");
+                    } else if (c != '<') {
+                        state = kTag;
+                        listTag = false;
+                        prev = c;
+                    }
+                    break;
+                case kOpenP:
+                    // "<p>" or "<p" and attributes opens an index list; "<param" and the like do not.
+                    state = c == '>' ? kList : kTag;
+                    listTag = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/';
+                    prev = c;
+                    break;
+                case kTag:
+                    if (c == '"' || c == '\'') {
+                        quote = c;
+                        state = kQuoted;
+                    } else if (c == '>') {
+                        state = listTag && prev != '/' ? kList : kText;
+                    }
+                    prev = c;
+                    break;
+                case kQuoted:
+                    if (c == quote) state = kTag;
+                    break;
+                case kBang: {
+                    bang.push_back(c);
+                    const std::string_view b = bang;
+                    if (b == "--")
+                        skipTo("-->");
+                    else if (b == "[CDATA[")
+                        skipTo("]]>");
+                    else if (std::string_view("--").substr(0, b.size()) != b &&
+                             std::string_view("[CDATA[").substr(0, b.size()) != b) {
+                        // <!DOCTYPE ...> and the like
+                        if (c == '>')
+                            state = kText;
+                        else
+                            skipTo(">");
+                    }
+                    break;
+                }
+                case kSkip:
+                    if (c == skipEnd[matched]) {
+                        if (++matched == skipEnd.size()) state = kText;
+                    } else if (!(matched == 2 && skipEnd[0] == skipEnd[1] && c == skipEnd[0])) {
+                        // ("--->" and "]]]>" still end with the last three bytes.)
+                        matched = c == skipEnd[0] ? 1 : 0;
+                    }
+                    break;
+                case kList:
+                    if (c == '<')
+                        state = kListOpen;
+                    else if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ' || c == '\t' || c == '\r' ||
+                               c == '\n'))
+                        bad = line;
+                    break;
+                case kListOpen:
+                    // Only the end of the list may follow: an element, comment or CDATA inside
+                    // it is refused.
+                    if (c != '/') bad = line;
+                    state = kTag;
+                    listTag = false;
+                    prev = c;
+                    break;
+            }
+        }
+    }
+    std::fclose(f);
+    return bad;
+}
+
+// Whether Assimp would read the file with its COLLADA reader: by its extension, or by the
+// root element it finds near the start when the extension is one Assimp does not know.
+bool LooksLikeCollada(const std::string& path, std::string_view ext) {
+    if (ext == "dae") return true;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string head(4096, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return head.find("<collada") != std::string::npos;
+}
+
 }  // namespace
 
 bool IsForeignModelExtension(std::string_view ext) {
@@ -635,6 +760,11 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
         return fail("the import scale must be a positive number");
     const std::string ext = LowerExtension(path);
     if (ext == "ply" && !PlyHeaderEnds(path)) return fail("Assimp cannot read it: the PLY header has no end_header line");
+    if (LooksLikeCollada(path, ext)) {
+        if (const size_t line = ColladaBadIndexListLine(path))
+            return fail("Assimp cannot read it: the COLLADA index list (<p>) on line " + std::to_string(line) +
+                        " holds something other than whole numbers");
+    }
 
     Builder* built = nullptr;
     std::unique_ptr<Builder> owner;

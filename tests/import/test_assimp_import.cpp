@@ -607,6 +607,78 @@ TEST_F(AssimpImport, FacesNameTheirMaterialsAfterTheScenesOwn) {
 // ---------------------------------------------------------------------------------------------
 // Files that cannot be used
 
+// One triangle as COLLADA, its index list given; `before` goes in front of the geometry.
+std::string ColladaTriangle(const std::string& indexList, const std::string& before = "",
+                            const std::string& listTag = "<p>") {
+    return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n" +
+           before +
+           "<library_geometries><geometry id=\"g\" name=\"tri\"><mesh>\n"
+           "<source id=\"s\"><float_array id=\"a\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array>\n"
+           "<technique_common><accessor count=\"3\" source=\"#a\" stride=\"3\"><param name=\"X\" type=\"float\"/>"
+           "<param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+           "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#s\"/></vertices>\n"
+           "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>\n" +
+           listTag + indexList +
+           "</p></triangles>\n"
+           "</mesh></geometry></library_geometries>\n"
+           "<library_visual_scenes><visual_scene id=\"vs\"><node id=\"n\" name=\"tri\"><instance_geometry url=\"#g\"/>"
+           "</node></visual_scene></library_visual_scenes>\n"
+           "<scene><instance_visual_scene url=\"#vs\"/></scene>\n</COLLADA>\n";
+}
+
+// Assimp's COLLADA reader never gets past a byte in an index list that is not part of a
+// number or a blank (it fills memory for half a minute), and stops the program on an
+// assertion for some entities there: such lists are refused before Assimp reads the file,
+// and nothing else is.
+TEST_F(AssimpImport, ColladaIndexListsHoldOnlyNumbers) {
+    TempDir dir("assimp-collada-lists");
+    const struct {
+        const char* what;
+        std::string file;
+    } refused[] = {
+        {"a control byte", ColladaTriangle("0 1 2\b")},
+        {"a decimal point", ColladaTriangle("0 1.5 2")},
+        {"an entity", ColladaTriangle("0 1 2&#46;5")},
+        {"CDATA", ColladaTriangle("<![CDATA[0 1 2x]]>")},
+        {"attributes on the list", ColladaTriangle("0 1 x2", "", "<p class=\"a>b\">")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir.path() / "tri.dae";
+        WriteFile(file, c.file);
+        CQuorvane s;
+        const std::string why = Import(s, file);
+        EXPECT_NE(why.find("index list (<p>) on line 8"), std::string::npos) << why;
+        EXPECT_TRUE(s.models.empty());
+    }
+    // The scan goes by the contents, not only by the name: when the reader the extension
+    // names turns the file down, Assimp picks its COLLADA reader by the root element.
+    WriteFile(dir.path() / "tri.gltf", ColladaTriangle("0 1 2\b"));
+    CQuorvane odd;
+    EXPECT_NE(Import(odd, dir.path() / "tri.gltf").find("index list"), std::string::npos);
+
+    // Good files with what the scan has to step over: a <p> inside a comment, CDATA and a
+    // processing instruction, elements whose names begin with p, a '>' in an attribute of
+    // the list, signs and every blank.
+    const std::string around =
+        "<!-- <p>not a list</p> --->\n<asset><![CDATA[ <p>x</p> ]]]><?pi <p>x</p> ?>"
+        "<unit meter=\"1\" name=\"metre\"/><up_axis>Y_UP</up_axis></asset>\n";
+    const std::string good[] = {
+        ColladaTriangle("0 1 2"),
+        ColladaTriangle("\t0\r\n+1 2 ", around),
+        ColladaTriangle("0 1 2", around, "<p note=\"a>b\">"),
+    };
+    for (const std::string& text : good) {
+        SCOPED_TRACE(text);
+        const fs::path file = dir.path() / "good.dae";
+        WriteFile(file, text);
+        CQuorvane s;
+        ASSERT_EQ(Import(s, file), "");
+        ASSERT_EQ(s.models.size(), 1u);
+        EXPECT_EQ(s.models[0].faces.size(), 1u);
+    }
+}
+
 TEST_F(AssimpImport, RefusedFilesChangeNothing) {
     TempDir dir("assimp-refused");
     struct Case {
