@@ -34,6 +34,7 @@
 #include "import/EarClipper.h"
 #include "import/ImageDecode.h"
 #include "import/LoaderMQO.h"
+#include "import/ReadWatch.h"
 #include "import/Texture.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
@@ -734,6 +735,13 @@ bool LooksLikeCollada(const std::string& path, std::string_view ext) {
 
 }  // namespace
 
+namespace {
+bool Cancelled() {
+    const ReadWatch* watch = CurrentReadWatch();
+    return watch && watch->cancel.load(std::memory_order_relaxed);
+}
+}  // namespace
+
 bool IsForeignModelExtension(std::string_view ext) {
     return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
 }
@@ -781,6 +789,10 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
         // Only the reader's own checks: every index and count the walk uses is checked there,
         // and Assimp's post-processing would split the quads this program keeps.
         const aiScene* file = importer.ReadFile(path, 0);
+        // Assimp's reader cannot be stopped once it has started (it does not honour a progress
+        // handler's request to stop); a read cancelled meanwhile at least ends here, before
+        // the parts are built.
+        if (Cancelled()) return fail("the read was cancelled");
         if (!file) {
             const char* why = importer.GetErrorString();
             return fail(std::string("Assimp cannot read it: ") + (why && *why ? why : "unknown reason"));
@@ -791,6 +803,7 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
                                           ext == "gltf" || ext == "glb");
         built = owner.get();
         built->Build();
+        if (Cancelled()) return fail("the read was cancelled");
         if (built->models.empty()) return fail("the file holds no polygon meshes");
 
         // Embedded images become files beside the model, named like any texture.

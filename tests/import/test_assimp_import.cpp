@@ -16,6 +16,7 @@
 #include "document/Open.h"
 #include "export/Dispatch.h"
 #include "import/AssimpImport.h"
+#include "import/ReadWatch.h"
 #include "scene/ProjectFile.h"
 #include "scene/Text.h"
 #include "tests/export/ExportTestKit.h"
@@ -677,6 +678,29 @@ TEST_F(AssimpImport, ColladaIndexListsHoldOnlyNumbers) {
         ASSERT_EQ(s.models.size(), 1u);
         EXPECT_EQ(s.models[0].faces.size(), 1u);
     }
+}
+
+// A read cancelled while Assimp had the file ends when Assimp returns, with nothing taken
+// over (Assimp itself cannot be stopped; the program throws the result away in any case).
+TEST_F(AssimpImport, CancelledReadTakesNothing) {
+    TempDir dir("assimp-cancel");
+    const fs::path file = dir.path() / "tri.dae";
+    WriteFile(file, ColladaTriangle("0 1 2"));
+    CQuorvane s;
+    Fresh(s);
+    const std::string before = ProjectBytes(s);
+    ReadWatch watch;
+    watch.cancel = true;
+    SetReadWatch(&watch);
+    std::string error;
+    const bool ok = ImportForeignModel(s, file.string(), ForeignImportSettings(), &error);
+    SetReadWatch(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    EXPECT_TRUE(ProjectBytes(s) == before);
+    // The same file reads when nobody cancels.
+    ASSERT_EQ(Import(s, file), "");
+    EXPECT_EQ(s.models.size(), 1u);
 }
 
 TEST_F(AssimpImport, RefusedFilesChangeNothing) {
