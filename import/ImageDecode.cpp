@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,11 +252,35 @@ uint64_t MostPixelsPerByte(const unsigned char* bytes, size_t size) {
     return 64;
 }
 
+// stb_image reads the numbers of a binary PNM header (width, height, largest value) into an int
+// without a check, so a number past INT_MAX overflows (undefined behaviour) before any of its
+// own checks sees it. The header is read here first, the way stb_image reads it (blanks and
+// '#' comments between the numbers), and such a number refuses the file as damaged.
+bool PnmNumbersFit(const unsigned char* bytes, size_t size) {
+    if (!StartsWith(bytes, size, "P5", 2) && !StartsWith(bytes, size, "P6", 2)) return true;
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    size_t i = 2;
+    for (int number = 0; number < 3; ++number) {
+        for (;;) {
+            while (i < size && blank(bytes[i])) ++i;
+            if (i >= size || bytes[i] != '#') break;
+            while (i < size && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+        }
+        int64_t value = 0;
+        for (; i < size && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+            value = value * 10 + (bytes[i] - '0');
+            if (value > INT_MAX) return false;
+        }
+    }
+    return true;
+}
+
 DecodeResult DecodeOther(const unsigned char* bytes, size_t size, DibStream& image) {
     DecodeResult result;
     if (size > static_cast<size_t>(INT_MAX)) return result;
     const int length = static_cast<int>(size);
     int w = 0, h = 0, channels = 0;
+    if (!PnmNumbersFit(bytes, size)) return result;
     if (!stbi_info_from_memory(bytes, length, &w, &h, &channels) || w <= 0 || h <= 0) return result;
     result.width = static_cast<uint32_t>(w);
     result.height = static_cast<uint32_t>(h);

@@ -775,6 +775,38 @@ TEST_F(TextureTest, OutOfMemoryIsReportedAsSuch) {
 
 // The fuzz target's seed images and any input that once broke the decoder: each decodes to an
 // image of its claimed size or is refused, and the seeds (real images) all decode.
+// A binary PNM header's numbers must fit an int: stb_image would read 4294967298 as 2 (after
+// an overflow) and decode a file that claims four billion columns. Long runs of digits in a
+// comment and leading zeros are no such number.
+TEST(ImageDecode, PnmHeaderNumbersPastAnInt) {
+    const std::string pixels(4, '\x80');
+    const struct {
+        std::string header;
+        bool decodes;
+    } cases[] = {
+        {"P5 2 2 255\n", true},
+        {"P5\n# made by 99999999999999 tools\n0000000000002 2\n255\n", true},
+        {"P5 4294967298 2 255\n", false},
+        {"P5 2 4294967298 255\n", false},
+        {"P5 2 2 4294967551\n", false},
+        {"P5\n#\n2\n#\n2\n99999999999999999999\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string file = c.header + pixels;
+        DibStream image;
+        const DecodeResult r = DecodeImage(reinterpret_cast<const unsigned char*>(file.data()), file.size(), image);
+        if (c.decodes) {
+            ASSERT_EQ(r.status, DecodeStatus::kOk);
+            EXPECT_EQ(image.width, 2);
+            EXPECT_EQ(image.height, 2);
+        } else {
+            EXPECT_EQ(r.status, DecodeStatus::kNotImage);
+            EXPECT_EQ(image.data, nullptr);
+        }
+    }
+}
+
 TEST(ImageDecode, FuzzInputsReplay) {
     size_t decoded = 0;
     for (const char* folder : {"/fuzz/corpus_texture", "/fuzz/regressions_texture"}) {
