@@ -27,6 +27,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -608,21 +609,32 @@ bool PlyHeaderEnds(const std::string& path) {
     return false;
 }
 
+// What a COLLADA file holds that Assimp's reader cannot survive; an empty reason when nothing.
+//
 // Assimp's COLLADA reader takes a <p> index list number by number until the end of its text,
 // and a byte there that is neither a digit, a sign nor a blank never gets passed: it appends
 // zeros for ever, until memory runs out (half a minute and gigabytes for a one-byte fault).
-// So every <p> element's text is looked at before Assimp gets the file, and anything but
-// plain numbers in one refuses it. The scan is deliberately stricter than XML: an entity,
-// a comment or CDATA inside an index list is refused as well (Assimp would decode it into
-// the text it reads), while <p> inside comments, CDATA and declarations elsewhere is skipped.
-// Returns the 1-based line of the first bad list, 0 when there is none.
-size_t ColladaBadIndexListLine(const std::string& path) {
+// It also reads vertex data through an <accessor> without checking that its array holds that
+// much (count, offset and stride against the array's count) nor that the array holds numbers
+// at all (a Name_array behind a position source): a few bytes then make it read far past
+// the array, and the program falls over. So the file is scanned before Assimp gets it.
+//
+// The scan is deliberately stricter than XML: an entity, a comment or CDATA inside an index
+// list is refused as well (Assimp would decode it into the text it reads, and some entities
+// fail an assertion that stops the program), while comments, CDATA and declarations elsewhere
+// are stepped over.
+struct ColladaFault {
+    std::string reason;
+    size_t line = 0;
+};
+
+ColladaFault ColladaFaultOf(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    enum State { kText, kOpen, kOpenP, kTag, kQuoted, kBang, kSkip, kList, kListOpen };
+    if (!f) return {};
+    enum State { kText, kOpen, kTag, kQuoted, kBang, kSkip, kList, kListOpen };
     State state = kText;
-    bool listTag = false;      // the tag being read opens a <p> with content
-    char quote = 0, prev = 0;  // inside a tag: the open quote, the byte before
+    char quote = 0;
+    std::string tag;           // the tag being read, without its '<' and '>'
     std::string bang;          // the bytes after "<!", until they say what kind of section it is
     std::string_view skipEnd;  // what ends the comment, CDATA section or declaration
     size_t matched = 0;        // how much of skipEnd has just been seen
@@ -631,10 +643,89 @@ size_t ColladaBadIndexListLine(const std::string& path) {
         skipEnd = end;
         matched = 0;
     };
-    size_t line = 1, bad = 0;
+
+    struct Array {
+        uint64_t count = 0;
+        bool numbers = true;
+    };
+    struct Accessor {
+        std::string source, array;  // the <source> it belongs to, the array it reads
+        uint64_t count = 0, offset = 0, stride = 0, params = 0;
+        size_t line = 0;
+    };
+    std::unordered_map<std::string, Array> arrays;
+    std::vector<Accessor> accessors;
+    std::unordered_set<std::string> vertexSources;  // sources Assimp reads as vertex data
+    std::string currentSource;
+    bool inAccessor = false;
+    ColladaFault fault;
+    size_t line = 1;
+
+    auto attribute = [](std::string_view t, std::string_view name) -> std::string {
+        for (size_t at = t.find(name); at != std::string_view::npos; at = t.find(name, at + 1)) {
+            const bool starts = at > 0 && (t[at - 1] == ' ' || t[at - 1] == '\t' || t[at - 1] == '\r' || t[at - 1] == '\n');
+            size_t i = at + name.size();
+            while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
+            if (!starts || i >= t.size() || t[i] != '=') continue;
+            ++i;
+            while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
+            if (i >= t.size() || (t[i] != '"' && t[i] != '\'')) return {};
+            const size_t end = t.find(t[i], i + 1);
+            return std::string(t.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+        }
+        return {};
+    };
+    auto number = [](const std::string& v) -> uint64_t {
+        uint64_t n = 0;
+        size_t i = 0;
+        while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
+        // Assimp reads these as 32-bit unsigned numbers.
+        for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = std::min<uint64_t>(n * 10 + uint64_t(v[i] - '0'), UINT32_MAX);
+        return n;
+    };
+    // Called at the end of every tag; returns whether it opens an index list.
+    auto onTag = [&](const std::string& t) -> bool {
+        const size_t nameEnd = t.find_first_of(" \t\r\n/", t[0] == '/' ? 1 : 0);
+        const std::string_view name = std::string_view(t).substr(0, nameEnd);
+        const bool empty = !t.empty() && t.back() == '/';
+        if (name == "p") return !empty;
+        if (name.size() > 6 && name.substr(name.size() - 6) == "_array") {
+            Array& a = arrays[attribute(t, "id")];
+            a.count = number(attribute(t, "count"));
+            a.numbers = name != "Name_array" && name != "IDREF_array" && name != "SIDREF_array";
+        } else if (name == "source") {
+            currentSource = empty ? std::string() : attribute(t, "id");
+        } else if (name == "/source") {
+            currentSource.clear();
+        } else if (name == "accessor") {
+            Accessor& a = accessors.emplace_back();
+            a.source = currentSource;
+            a.array = attribute(t, "source");
+            if (!a.array.empty() && a.array[0] == '#') a.array.erase(0, 1);
+            a.count = number(attribute(t, "count"));
+            a.offset = number(attribute(t, "offset"));
+            a.stride = attribute(t, "stride").empty() ? 1 : number(attribute(t, "stride"));
+            a.line = line;
+            inAccessor = !empty;
+        } else if (name == "/accessor") {
+            inAccessor = false;
+        } else if (name == "param") {
+            if (inAccessor) ++accessors.back().params;
+        } else if (name == "input") {
+            static constexpr std::string_view kVertexData[] = {"POSITION", "NORMAL",   "TEXCOORD",    "COLOR",
+                                                               "TANGENT",  "BINORMAL", "TEXTANGENT", "TEXBINORMAL"};
+            const std::string semantic = attribute(t, "semantic");
+            std::string source = attribute(t, "source");
+            if (!source.empty() && source[0] == '#') source.erase(0, 1);
+            if (std::find(std::begin(kVertexData), std::end(kVertexData), semantic) != std::end(kVertexData))
+                vertexSources.insert(source);
+        }
+        return false;
+    };
+
     std::vector<char> block(size_t(1) << 20);
-    for (size_t got; bad == 0 && (got = std::fread(block.data(), 1, block.size(), f)) > 0;) {
-        for (size_t i = 0; i < got && bad == 0; ++i) {
+    for (size_t got; fault.line == 0 && (got = std::fread(block.data(), 1, block.size(), f)) > 0;) {
+        for (size_t i = 0; i < got && fault.line == 0; ++i) {
             const char c = block[i];
             if (c == '\n') ++line;
             switch (state) {
@@ -642,36 +733,32 @@ size_t ColladaBadIndexListLine(const std::string& path) {
                     if (c == '<') state = kOpen;
                     break;
                 case kOpen:
-                    if (c == 'p') {
-                        state = kOpenP;
-                    } else if (c == '!') {
+                    if (c == '!') {
                         state = kBang;
                         bang.clear();
                     } else if (c == '?') {
                         skipTo("?>");
                     } else if (c != '<') {
                         state = kTag;
-                        listTag = false;
-                        prev = c;
+                        tag.assign(1, c);
                     }
-                    break;
-                case kOpenP:
-                    // "<p>" or "<p" and attributes opens an index list; "<param" and the like do not.
-                    state = c == '>' ? kList : kTag;
-                    listTag = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/';
-                    prev = c;
                     break;
                 case kTag:
                     if (c == '"' || c == '\'') {
                         quote = c;
                         state = kQuoted;
+                        tag.push_back(c);
                     } else if (c == '>') {
-                        state = listTag && prev != '/' ? kList : kText;
+                        state = onTag(tag) ? kList : kText;
+                    } else if (tag.size() < 4096) {
+                        tag.push_back(c);
+                    } else {
+                        fault = {"has a tag longer than 4096 bytes", line};
                     }
-                    prev = c;
                     break;
                 case kQuoted:
                     if (c == quote) state = kTag;
+                    if (tag.size() < 4096) tag.push_back(c);
                     break;
                 case kBang: {
                     bang.push_back(c);
@@ -703,21 +790,34 @@ size_t ColladaBadIndexListLine(const std::string& path) {
                         state = kListOpen;
                     else if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ' || c == '\t' || c == '\r' ||
                                c == '\n'))
-                        bad = line;
+                        fault = {"has an index list (<p>) holding something other than whole numbers", line};
                     break;
                 case kListOpen:
                     // Only the end of the list may follow: an element, comment or CDATA inside
                     // it is refused.
-                    if (c != '/') bad = line;
+                    if (c != '/') fault = {"has an index list (<p>) holding something other than whole numbers", line};
                     state = kTag;
-                    listTag = false;
-                    prev = c;
+                    tag.assign(1, c);
                     break;
             }
         }
     }
     std::fclose(f);
-    return bad;
+    if (fault.line) return fault;
+    for (const Accessor& a : accessors) {
+        const auto array = arrays.find(a.array);
+        if (array == arrays.end()) continue;  // Assimp refuses a reference it cannot resolve
+        // The last element's components reach (count - 1) * stride + params past the offset.
+        const unsigned __int128 need =
+            a.count == 0 ? 0
+                         : (unsigned __int128)a.offset + (unsigned __int128)a.count * a.stride +
+                               (a.params > a.stride ? a.params - a.stride : 0);
+        if (array->second.numbers && need > array->second.count)
+            return {"has an accessor reading more numbers than its array holds", a.line};
+        if (!array->second.numbers && a.count > 0 && vertexSources.count(a.source) != 0)
+            return {"has vertex data in an array of names", a.line};
+    }
+    return {};
 }
 
 // Whether Assimp would read the file with its COLLADA reader: by its extension, or by the
@@ -769,9 +869,9 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
     const std::string ext = LowerExtension(path);
     if (ext == "ply" && !PlyHeaderEnds(path)) return fail("Assimp cannot read it: the PLY header has no end_header line");
     if (LooksLikeCollada(path, ext)) {
-        if (const size_t line = ColladaBadIndexListLine(path))
-            return fail("Assimp cannot read it: the COLLADA index list (<p>) on line " + std::to_string(line) +
-                        " holds something other than whole numbers");
+        const ColladaFault fault = ColladaFaultOf(path);
+        if (fault.line)
+            return fail("Assimp cannot read it: the COLLADA file " + fault.reason + " (line " + std::to_string(fault.line) + ")");
     }
 
     Builder* built = nullptr;

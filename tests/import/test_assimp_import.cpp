@@ -649,7 +649,8 @@ TEST_F(AssimpImport, ColladaIndexListsHoldOnlyNumbers) {
         WriteFile(file, c.file);
         CQuorvane s;
         const std::string why = Import(s, file);
-        EXPECT_NE(why.find("index list (<p>) on line 8"), std::string::npos) << why;
+        EXPECT_NE(why.find("index list (<p>) holding something other than whole numbers (line 8)"), std::string::npos)
+            << why;
         EXPECT_TRUE(s.models.empty());
     }
     // The scan goes by the contents, not only by the name: when the reader the extension
@@ -657,6 +658,32 @@ TEST_F(AssimpImport, ColladaIndexListsHoldOnlyNumbers) {
     WriteFile(dir.path() / "tri.gltf", ColladaTriangle("0 1 2\b"));
     CQuorvane odd;
     EXPECT_NE(Import(odd, dir.path() / "tri.gltf").find("index list"), std::string::npos);
+
+    // An accessor that reads past its array, or vertex data from an array of names: Assimp
+    // reads far outside the array and the program falls over.
+    const struct {
+        const char* what;
+        std::string from, to, reason;
+    } accessors[] = {
+        {"a count past the array", "accessor count=\"3\"", "accessor count=\"50000000\"", "more numbers than its array holds"},
+        {"an offset past the array", "accessor count=\"3\"", "accessor offset=\"1\" count=\"3\"", "more numbers"},
+        {"a stride past the array", "stride=\"3\"", "stride=\"4\"", "more numbers"},
+        {"names for positions", "<float_array id=\"a\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array>",
+         "<Name_array id=\"a\" count=\"9\">a b c d e f g h i</Name_array>", "array of names"},
+    };
+    for (const auto& c : accessors) {
+        SCOPED_TRACE(c.what);
+        std::string text = ColladaTriangle("0 1 2");
+        ASSERT_NE(text.find(c.from), std::string::npos);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const fs::path file = dir.path() / "acc.dae";
+        WriteFile(file, text);
+        CQuorvane s;
+        const std::string why = Import(s, file);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_NE(why.find("(line 5)"), std::string::npos) << why;
+        EXPECT_TRUE(s.models.empty());
+    }
 
     // Good files with what the scan has to step over: a <p> inside a comment, CDATA and a
     // processing instruction, elements whose names begin with p, a '>' in an attribute of
