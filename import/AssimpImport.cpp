@@ -590,23 +590,60 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Assimp's PLY reader runs on for ever, or past the end of its buffer, on a header that never
-// ends: such a file is refused before it gets there.
-bool PlyHeaderEnds(const std::string& path) {
+// What is wrong with a PLY header for Assimp's reader; empty when nothing. Its reader runs on
+// for ever, or past the end of its buffer, on a header that never ends, and a header with
+// lines it does not understand leads it to write past the vertex list it made (found by
+// fuzz_assimp and valgrind). A header must therefore end within the first 64 KiB, and its
+// format, element and property lines must be whole: format ascii|binary_little_endian|
+// binary_big_endian VERSION, element NAME COUNT, property TYPE NAME, property list TYPE TYPE
+// NAME. Other lines pass, as Assimp reads them as comments (old Blender versions wrote one
+// without the word "comment").
+std::string PlyHeaderProblem(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return "the file cannot be opened";
     std::string head(65536, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), f));
     std::fclose(f);
-    for (size_t start = 0; start < head.size();) {
-        size_t end = head.find('\n', start);
+    static constexpr std::string_view kTypes[] = {"char",  "uchar", "short",  "ushort", "int",    "uint",
+                                                  "float", "double", "int8",  "uint8",  "int16",  "uint16",
+                                                  "int32", "uint32", "float32", "float64"};
+    auto isType = [](std::string_view t) { return std::find(std::begin(kTypes), std::end(kTypes), t) != std::end(kTypes); };
+    auto isCount = [](std::string_view t) {
+        return !t.empty() && t.size() <= 10 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    bool element = false;
+    size_t number = 0;
+    for (size_t start = 0; start < head.size(); ++number) {
+        const size_t end = head.find('\n', start);
         if (end == std::string::npos) break;  // a header line must end within the first 64 KiB
         std::string_view line(head.data() + start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-        if (line == "end_header") return true;
         start = end + 1;
+        std::vector<std::string_view> words;
+        for (size_t i = 0; i < line.size();) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+            const size_t from = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+            if (i > from) words.push_back(line.substr(from, i - from));
+        }
+        const std::string_view first = words.empty() ? std::string_view() : words[0];
+        bool good;
+        if (number == 0)
+            good = words.size() == 1 && first == "ply";
+        else if (first == "end_header")
+            return words.size() == 1 ? "" : "the PLY header's end_header line holds more";
+        else if (first == "format")
+            good = words.size() == 3 && (words[1] == "ascii" || words[1] == "binary_little_endian" ||
+                                         words[1] == "binary_big_endian");
+        else if (first == "element")
+            good = element = words.size() == 3 && isCount(words[2]);
+        else if (first == "property")
+            good = element && ((words.size() == 3 && isType(words[1])) ||
+                               (words.size() == 5 && words[1] == "list" && isType(words[2]) && isType(words[3])));
+        else
+            good = true;  // comments, and free text some old exporters wrote without the word
+        if (!good) return "the PLY header's line " + std::to_string(number + 1) + " is not a whole format, element or property line";
     }
-    return false;
+    return "the PLY header has no end_header line";
 }
 
 // What a COLLADA file holds that Assimp's reader cannot survive; an empty reason when nothing.
@@ -867,7 +904,10 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
     if (!std::isfinite(settings.unitsPerMetre) || settings.unitsPerMetre <= 0)
         return fail("the import scale must be a positive number");
     const std::string ext = LowerExtension(path);
-    if (ext == "ply" && !PlyHeaderEnds(path)) return fail("Assimp cannot read it: the PLY header has no end_header line");
+    if (ext == "ply") {
+        const std::string problem = PlyHeaderProblem(path);
+        if (!problem.empty()) return fail("Assimp cannot read it: " + problem);
+    }
     if (LooksLikeCollada(path, ext)) {
         const ColladaFault fault = ColladaFaultOf(path);
         if (fault.line)

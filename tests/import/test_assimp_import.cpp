@@ -344,6 +344,7 @@ TEST_F(AssimpImport, DebianTestModels) {
         {"Collada/duck.dae", 1, 4212},
         {"3DS/fels.3ds", 1, 0},
         {"PLY/cube.ply", 1, 12},
+        {"PLY/Wuson.ply", 1, 0},  // a header line of free text without the word "comment"
         {"STL/Spider_ascii.stl", 1, 1368},
         {"X/test.x", 1, 0},
     };
@@ -746,6 +747,10 @@ TEST_F(AssimpImport, RefusedFilesChangeNothing) {
          "no polygon meshes"},
         {"nan.gltf", "", "finite"},
         {"header.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", "end_header"},  // Assimp would never return
+        // Assimp's reader writes past its vertex list on a header line it half understands.
+        {"count.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 3!\nproperty float x\nend_header\n", "line 3"},
+        {"type.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty fl\nend_header\n", "line 4"},
+        {"list.ply", "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar vertex_indices\nend_header\n", "line 4"},
         {"index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "index"},
         {"index.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
                       "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
