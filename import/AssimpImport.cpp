@@ -671,6 +671,7 @@ ColladaFault ColladaFaultOf(const std::string& path) {
     enum State { kText, kOpen, kTag, kQuoted, kBang, kSkip, kList, kListOpen };
     State state = kText;
     char quote = 0;
+    constexpr size_t kMaxTag = size_t(1) << 20;
     std::string tag;           // the tag being read, without its '<' and '>'
     std::string bang;          // the bytes after "<!", until they say what kind of section it is
     std::string_view skipEnd;  // what ends the comment, CDATA section or declaration
@@ -787,15 +788,15 @@ ColladaFault ColladaFaultOf(const std::string& path) {
                         tag.push_back(c);
                     } else if (c == '>') {
                         state = onTag(tag) ? kList : kText;
-                    } else if (tag.size() < 4096) {
-                        tag.push_back(c);
                     } else {
-                        fault = {"has a tag longer than 4096 bytes", line};
+                        tag.push_back(c);
                     }
+                    if (tag.size() > kMaxTag) fault = {"has a tag longer than a megabyte", line};
                     break;
                 case kQuoted:
                     if (c == quote) state = kTag;
-                    if (tag.size() < 4096) tag.push_back(c);
+                    tag.push_back(c);
+                    if (tag.size() > kMaxTag) fault = {"has a tag longer than a megabyte", line};
                     break;
                 case kBang: {
                     bang.push_back(c);
