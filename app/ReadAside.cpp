@@ -1,5 +1,9 @@
 #include "app/ReadAside.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -19,11 +23,31 @@ CReadAside::CReadAside(QMainWindow& window, CMotionDoc& doc) : QObject(&window),
     connect(timer_, &QTimer::timeout, this, &CReadAside::Poll);
 }
 
+namespace {
+std::atomic<bool> leftWorkBehind{false};
+}
+
+bool CReadAside::LeftWorkBehind() { return leftWorkBehind; }
+
 CReadAside::~CReadAside() {
     queue_.clear();
     if (read_) read_->Cancel();
     if (write_) write_->Cancel();
-    if (worker_.joinable()) worker_.join();
+    if (!worker_.joinable()) return;
+    // Our own readers and writers stop at their next block; a foreign library's reader (Assimp)
+    // never looks at the request and may run on for a long time on a hostile file. The user
+    // closed the window: after a grace period the worker is left to the end of the process, with
+    // what it works on, instead of holding the program open.
+    const auto finished = [this] { return read_ ? read_->Finished() : write_ ? write_->Finished() : true; };
+    for (int i = 0; i < 300 && !finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (finished()) {
+        worker_.join();
+        return;
+    }
+    worker_.detach();
+    (void)read_.release();
+    (void)write_.release();
+    leftWorkBehind = true;
 }
 
 bool CReadAside::Start(const std::string& path) {

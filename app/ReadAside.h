@@ -26,6 +26,9 @@ class QTimer;
 class CReadAside : public QObject {
     Q_OBJECT
 public:
+    // Whether a worker had to be left running when its window closed (a foreign reader that
+    // does not stop when asked); the program then ends without its exit-time clean-up.
+    static bool LeftWorkBehind();
     // Reports in `window`'s status bar; the document's own thread is this one.
     CReadAside(QMainWindow& window, CMotionDoc& doc);
     // Work still running is cancelled and waited for; nothing is taken over.

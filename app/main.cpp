@@ -1,9 +1,13 @@
 // Darudu, the desktop program.
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
 
 #include "app/MotionApp.h"
+#include "app/ReadAside.h"
 #include "app/Settings.h"
 #include "scene/Scene.h"
 
@@ -27,6 +31,11 @@ int main(int argc, char** argv) {
             });
         rc = app.exec();
         motion.ExitInstance();
+    }
+    // A worker still inside a foreign reader would race the clean-up of the program's statics.
+    if (CReadAside::LeftWorkBehind()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
     }
     return rc;
 }
