@@ -448,7 +448,7 @@ bool CMotionDoc::OnCommand(int id) {
             }
             UpdateAllViews(kHintCameraOrHistory);
             // Back at the entry the document was saved at, it is as saved again.
-            modified_ = s.UndoTopId() != savedHistory_;
+            SetModifiedFlag(s.UndoTopId() != savedHistory_);
             break;
         }
         case kCmdAddKey: s.AddKey(false, s.currentFrame); keysChanged(true); break;

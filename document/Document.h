@@ -132,7 +132,11 @@ public:
 
     // --- modified flag, path name, title ---
     bool IsModified() const { return modified_; }
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    void SetModifiedFlag(bool modified = true) {
+        const bool changed = modified_ != modified;
+        modified_ = modified;
+        if (changed) host_.DocumentChanged();
+    }
     const std::string& GetPathName() const { return pathName_; }
     // The path becomes the document's, its file name the title; optionally it goes on the
     // recent-file list.

@@ -12,6 +12,9 @@ public:
     virtual void ShowMessage(int stringId, const std::string& text) = 0;
     // The running program's folder, ending in a path separator.
     virtual std::string ProgramFolder() = 0;
+    // The history or the modified mark changed, so what Undo and Redo may do and how the title
+    // reads may differ: a window updates its buttons here rather than on a later repaint.
+    virtual void DocumentChanged() {}
 };
 
 // A host that shows nothing and knows the folder of the running executable.

@@ -27,12 +27,23 @@ inline constexpr uint32_t RGBColor(int r, int g, int b) {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
 }
 
+// One model as a whole-document step keeps it, in three parts that steps share while they are
+// unchanged: the model's own fields (name, parent, pivot, visibility, ...), its geometry
+// (vertices, faces and what is derived from them) and each of its tracks. A step that renames
+// a model or poses one frame thus keeps a new record of the model, or one new track, and
+// shares the rest. No render resources are kept.
+struct ModelState {
+    CModel model;                             // geometry and tracks left empty
+    std::shared_ptr<const CModel> geometry;   // only the geometry filled in
+    std::vector<std::shared_ptr<const Track>> tracks;
+};
+
 // The document as a whole-document history step puts it back: the models (shared with other
-// steps while unchanged, without render resources), materials, animation names, frame range,
-// current animation and frame, and the selection. `label` names the edit (a string number of the
-// resource sets, see the kStep... numbers).
+// steps while unchanged), materials, animation names, frame range, current animation and
+// frame, and the selection. `label` names the edit (a string number of the resource sets, see
+// the kStep... numbers).
 struct DocumentState {
-    std::vector<std::shared_ptr<const CModel>> models;
+    std::vector<std::shared_ptr<const ModelState>> models;
     std::vector<CMaterial> materials;
     std::vector<std::string> animationNames;
     int animationCount = 1;

@@ -156,6 +156,7 @@ bool CQuorvane::RecordUndo(int model, int frame) {
     UndoStack(*this).Push(m.name, m.parentIndex, frame, ShownRecord(m, currentAnimation, frame), currentAnimation,
                           nullptr, ++historySerial);
     RedoStack(*this).Clear();
+    if (host) host->DocumentChanged();
     return true;
 }
 
@@ -169,6 +170,7 @@ void CQuorvane::ClearHistory(bool resetFrame) {
     RedoStack(*this).Clear();
     lastCapture_.reset();
     if (resetFrame) currentFrame = 0;
+    if (host) host->DocumentChanged();
 }
 
 // The stacks are only read here; the same depth rule as Undo and Redo apply decides.
@@ -176,9 +178,17 @@ bool CQuorvane::CanUndo() const { return UndoStack(const_cast<CQuorvane&>(*this)
 
 bool CQuorvane::CanRedo() const { return RedoStack(const_cast<CQuorvane&>(*this)).Depth() > 0; }
 
-CQuorvane::HistoryStep CQuorvane::Undo() { return Step(*this, UndoStack(*this), RedoStack(*this)); }
+CQuorvane::HistoryStep CQuorvane::Undo() {
+    const HistoryStep step = Step(*this, UndoStack(*this), RedoStack(*this));
+    if (step != HistoryStep::kNothing && host) host->DocumentChanged();
+    return step;
+}
 
-CQuorvane::HistoryStep CQuorvane::Redo() { return Step(*this, RedoStack(*this), UndoStack(*this)); }
+CQuorvane::HistoryStep CQuorvane::Redo() {
+    const HistoryStep step = Step(*this, RedoStack(*this), UndoStack(*this));
+    if (step != HistoryStep::kNothing && host) host->DocumentChanged();
+    return step;
+}
 
 uint64_t CQuorvane::UndoTopId() const { return UndoStack(const_cast<CQuorvane&>(*this)).TopId(); }
 
@@ -202,19 +212,101 @@ bool SameTrack(const Track& a, const Track& b) {
     return true;
 }
 
-// Whether a step may share `kept` for `now`: everything a step puts back is equal.
-bool SameModel(const CModel& now, const CModel& kept) {
-    if (now.id != kept.id || now.name != kept.name || now.parentIndex != kept.parentIndex ||
-        now.parentName != kept.parentName || !(now.pivot == kept.pivot) || now.visible != kept.visible ||
-        now.smoothAngle != kept.smoothAngle || now.mirrorAxis != kept.mirrorAxis ||
-        !now.copiedPose.SamePose(kept.copiedPose) || !(now.vertices == kept.vertices) ||
-        now.faces.size() != kept.faces.size() || now.tracks.size() != kept.tracks.size())
+// The geometry of a model: what its vertices and faces are and what is derived from them. Moved
+// between a model and its kept parts; every other field of the model is its own record's.
+void MoveGeometry(CModel& from, CModel& to) {
+    to.vertices = std::move(from.vertices);
+    to.faces = std::move(from.faces);
+    to.vertexInfo = std::move(from.vertexInfo);
+    to.vertexFacePool = std::move(from.vertexFacePool);
+    to.cornerFacePool = std::move(from.cornerFacePool);
+    to.materialTriangles = std::move(from.materialTriangles);
+    from.vertices.clear();
+    from.faces.clear();
+    from.vertexInfo.clear();
+    from.vertexFacePool.clear();
+    from.cornerFacePool.clear();
+    from.materialTriangles.clear();
+}
+
+// The derived geometry follows the vertices, the faces and the smoothing angle, which is the
+// model's own field: a kept geometry is only taken for a model of the same angle.
+bool SameGeometry(const CModel& now, const CModel& keptGeometry, const CModel& keptModel) {
+    if (now.smoothAngle != keptModel.smoothAngle || !(now.vertices == keptGeometry.vertices) ||
+        now.faces.size() != keptGeometry.faces.size())
         return false;
     for (size_t i = 0; i < now.faces.size(); ++i)
-        if (!SameFace(now.faces[i], kept.faces[i])) return false;
-    for (size_t i = 0; i < now.tracks.size(); ++i)
-        if (!SameTrack(now.tracks[i], kept.tracks[i])) return false;
+        if (!SameFace(now.faces[i], keptGeometry.faces[i])) return false;
     return true;
+}
+
+// The model's own fields, all that a step puts back apart from geometry and tracks.
+bool SameRecord(const CModel& now, const CModel& kept) {
+    return now.id == kept.id && now.name == kept.name && now.parentIndex == kept.parentIndex &&
+           now.parentName == kept.parentName && now.pivot == kept.pivot && now.visible == kept.visible &&
+           now.smoothAngle == kept.smoothAngle && now.mirrorAxis == kept.mirrorAxis &&
+           now.copiedPose.SamePose(kept.copiedPose);
+}
+
+// Whether a step may share `kept` for `now` whole: everything a step puts back is equal.
+bool SameModel(const CModel& now, const ModelState& kept) {
+    if (!SameRecord(now, kept.model) || !SameGeometry(now, *kept.geometry, kept.model) ||
+        now.tracks.size() != kept.tracks.size())
+        return false;
+    for (size_t i = 0; i < now.tracks.size(); ++i)
+        if (!SameTrack(now.tracks[i], *kept.tracks[i])) return false;
+    return true;
+}
+
+// A new kept model for `now`, sharing with `previous` (the same model in the last state kept,
+// when there is one) the geometry and the tracks that did not change.
+std::shared_ptr<const ModelState> KeepModel(const CModel& now, const ModelState* previous) {
+    auto st = std::make_shared<ModelState>();
+    if (previous && SameGeometry(now, *previous->geometry, previous->model)) {
+        st->geometry = previous->geometry;
+    } else {
+        auto geometry = std::make_shared<CModel>();
+        geometry->vertices = now.vertices;
+        geometry->faces = now.faces;
+        geometry->vertexInfo = now.vertexInfo;
+        geometry->vertexFacePool = now.vertexFacePool;
+        geometry->cornerFacePool = now.cornerFacePool;
+        geometry->materialTriangles = now.materialTriangles;
+        st->geometry = std::move(geometry);
+    }
+    st->tracks.reserve(now.tracks.size());
+    for (size_t t = 0; t < now.tracks.size(); ++t) {
+        if (previous && t < previous->tracks.size() && SameTrack(now.tracks[t], *previous->tracks[t]))
+            st->tracks.push_back(previous->tracks[t]);
+        else
+            st->tracks.push_back(std::make_shared<const Track>(now.tracks[t]));
+    }
+    // The record: a copy of the model without what the parts above hold. Copying the whole
+    // model and emptying it keeps every other field, present and future.
+    CModel record;
+    {
+        CModel copy = now;
+        CModel discard;
+        MoveGeometry(copy, discard);
+        copy.tracks.clear();
+        copy.tracks.shrink_to_fit();
+        copy.frameMatrices.clear();
+        copy.frameMatrices.shrink_to_fit();
+        // Render resources stay with the renderer: a step that is put back gets new ones.
+        copy.vertexBuffer.reset();
+        record = std::move(copy);
+    }
+    st->model = std::move(record);
+    return st;
+}
+
+CModel RestoreModel(const ModelState& st) {
+    CModel m = st.model;
+    CModel geometry = *st.geometry;
+    MoveGeometry(geometry, m);
+    m.tracks.reserve(st.tracks.size());
+    for (const auto& t : st.tracks) m.tracks.push_back(*t);
+    return m;
 }
 
 }  // namespace
@@ -223,19 +315,20 @@ std::shared_ptr<const DocumentState> CQuorvane::CaptureState(int label) {
     auto state = std::make_shared<DocumentState>();
     state->models.reserve(models.size());
     for (size_t i = 0; i < models.size(); ++i) {
-        // Most edits change one model or none: the others are the ones the last state holds.
+        // Most edits change one model or none: the others are the ones the last state holds,
+        // at the same place or one beside it (a model added or deleted before them).
+        const ModelState* sameModel = nullptr;
         if (lastCapture_)
             for (size_t k : {i, i + 1, i - 1})
-                if (k < lastCapture_->models.size() && SameModel(models[i], *lastCapture_->models[k])) {
-                    state->models.push_back(lastCapture_->models[k]);
-                    break;
+                if (k < lastCapture_->models.size()) {
+                    const ModelState& kept = *lastCapture_->models[k];
+                    if (SameModel(models[i], kept)) {
+                        state->models.push_back(lastCapture_->models[k]);
+                        break;
+                    }
+                    if (!sameModel && kept.model.id == models[i].id) sameModel = &kept;
                 }
-        if (state->models.size() == i) {
-            auto copy = std::make_shared<CModel>(models[i]);
-            // Render resources stay with the renderer: a step that is put back gets new ones.
-            copy->vertexBuffer.reset();
-            state->models.push_back(std::move(copy));
-        }
+        if (state->models.size() == i) state->models.push_back(KeepModel(models[i], sameModel));
     }
     state->materials = materials;
     for (CMaterial& m : state->materials) m.textureHandle.reset();
@@ -258,6 +351,7 @@ void CQuorvane::PushDocumentStep(std::shared_ptr<const DocumentState> before) {
     if (!before) return;
     UndoStack(*this).Push("", kNoModel, 0, CAnimation(), 0, std::move(before), ++historySerial);
     RedoStack(*this).Clear();
+    if (host) host->DocumentChanged();
 }
 
 void CQuorvane::RestoreState(const DocumentState& st) {
@@ -272,7 +366,7 @@ void CQuorvane::RestoreState(const DocumentState& st) {
             }
     models.clear();
     models.reserve(st.models.size());
-    for (const auto& m : st.models) models.push_back(*m);
+    for (const auto& m : st.models) models.push_back(RestoreModel(*m));
     animationNames = st.animationNames;
     animationCount = st.animationCount;
     currentAnimation = st.currentAnimation;

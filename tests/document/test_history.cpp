@@ -7,6 +7,7 @@
 
 #include "document/DocHost.h"
 #include "document/Document.h"
+#include "document/History.h"
 #include "document/MaterialDialog.h"
 #include "document/Panes.h"
 #include "scene/ProjectFile.h"
@@ -15,8 +16,14 @@
 namespace {
 
 // The program with its three list panes' logic, on a three-model chain with two animations.
+// Counts the notices that the history or the modified mark changed.
+struct CountingHost : CSilentDocHost {
+    int changes = 0;
+    void DocumentChanged() override { ++changes; }
+};
+
 struct Program {
-    CSilentDocHost host;
+    CountingHost host;
     CQuorvane s;
     CMotionDoc doc{s, host};
     CTimelineLogic timeline{doc};
@@ -150,7 +157,15 @@ TEST(History, StepsShareWhatTheyDidNotChange) {
     EXPECT_NE(first.models[0], second.models[0]) << "model 0 was pasted over between them";
     EXPECT_EQ(first.models[1], second.models[1]) << "model 1 is one copy for both steps";
     EXPECT_EQ(first.models[2], second.models[2]);
-    for (const auto& m : second.models) EXPECT_FALSE(m->vertexBuffer) << "no render resources in the history";
+    // Within the pasted model, only the pasted track is new: its geometry and its track of the
+    // other animation are the ones the step before keeps.
+    EXPECT_EQ(first.models[0]->geometry, second.models[0]->geometry);
+    EXPECT_NE(first.models[0]->tracks[0], second.models[0]->tracks[0]);
+    EXPECT_EQ(first.models[0]->tracks[1], second.models[0]->tracks[1]);
+    for (const auto& m : second.models) {
+        EXPECT_FALSE(m->model.vertexBuffer) << "no render resources in the history";
+        EXPECT_TRUE(m->model.vertices.empty() && m->model.tracks.empty()) << "the parts are kept once, apart";
+    }
 }
 
 TEST(History, TheModifiedMarkFollowsTheSavedState) {
@@ -186,4 +201,172 @@ TEST(History, PoseEntriesBeforeAModelRenameStillReachTheModel) {
     p.Undo();               // the pose
     EXPECT_EQ(p.s.models[1].tracks[0][7].position, CVector());
     EXPECT_EQ(p.s.models[2].tracks[0][7].position, CVector());
+}
+
+namespace {
+
+// A mixed history: pose entries and whole-document steps, with the content after each (a pose
+// entry puts back its own frame and selection, so those are left out).
+struct Walked {
+    Program p;
+    std::vector<std::string> states;  // states[n]: after n steps
+    std::vector<int> labels;
+
+    std::string Content() { return ProjectBytes(p.s) + "|" + std::to_string(p.s.lastFrame); }
+
+    Walked() {
+        states.push_back(Content());
+        auto step = [&](int label, const std::function<void()>& edit) {
+            edit();
+            states.push_back(Content());
+            labels.push_back(label);
+        };
+        step(kStepPose, [&] { p.timeline.CommitValues(CVector(1, 2, 3)); });
+        step(kStepRenameModel, [&] { ASSERT_EQ(p.tree.RenameModel("elbow"), CQuorvane::RenameResult::kRenamed); });
+        step(kStepPose, [&] {
+            p.s.selectedModel = 2;
+            p.s.currentFrame = 20;
+            p.timeline.CommitValues(CVector(0, 0, 45));
+        });
+        step(kStepVisibility, [&] { ASSERT_TRUE(p.tree.ToggleVisible(0)); });
+        step(kStepDeleteFrames, [&] { ASSERT_TRUE(p.s.DeleteFrames(25, 30)); });
+    }
+};
+
+}  // namespace
+
+TEST(HistoryList, NamesEveryStepInOrderWithThePosition) {
+    Walked w;
+    ASSERT_EQ(w.p.s.UndoLabels().size(), w.labels.size()) << "one history entry per step";
+    w.p.Undo();
+    w.p.Undo();
+    const HistoryList list = DocumentHistory(w.p.s);
+    ASSERT_EQ(list.items.size(), w.labels.size());
+    EXPECT_EQ(list.done, w.labels.size() - 2);
+    for (size_t i = 0; i < list.items.size(); ++i) EXPECT_EQ(list.items[i].label, w.labels[i]) << i;
+    // A pose step names its model, as the model was called when the step was made.
+    EXPECT_EQ(list.items[0].model, "upper");
+    EXPECT_EQ(list.items[2].model, "fore");  // now a redo entry
+    EXPECT_EQ(list.items[1].model, "");
+    EXPECT_EQ(list.items[4].model, "");
+}
+
+TEST(HistoryList, GoingToAStepPutsBackTheStateAfterIt) {
+    Walked w;
+    const size_t total = w.labels.size();
+    // Back and forth across pose entries and whole-document steps, several at a time.
+    for (size_t target : {size_t(0), size_t(3), size_t(1), total, size_t(2), size_t(4), size_t(0), total}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(GoToHistory(w.p.doc, target));
+        EXPECT_TRUE(w.Content() == w.states[target]);
+        const HistoryList list = DocumentHistory(w.p.s);
+        EXPECT_EQ(list.done, target);
+        ASSERT_EQ(list.items.size(), total) << "moving keeps every step";
+        for (size_t i = 0; i < total; ++i) EXPECT_EQ(list.items[i].label, w.labels[i]);
+    }
+    EXPECT_FALSE(GoToHistory(w.p.doc, total + 1));
+    EXPECT_TRUE(w.Content() == w.states[total]) << "a position that does not exist changes nothing";
+}
+
+TEST(HistoryList, TheModifiedMarkFollowsAMoveToTheSavedStep) {
+    Walked w;
+    const std::string path = ::testing::TempDir() + "history-list-saved.trm";
+    ASSERT_TRUE(GoToHistory(w.p.doc, 2));
+    ASSERT_TRUE(w.p.doc.SaveProject(path));
+    ASSERT_TRUE(GoToHistory(w.p.doc, 5));
+    EXPECT_TRUE(w.p.doc.IsModified());
+    ASSERT_TRUE(GoToHistory(w.p.doc, 2));
+    EXPECT_FALSE(w.p.doc.IsModified());
+    ASSERT_TRUE(GoToHistory(w.p.doc, 0));
+    EXPECT_TRUE(w.p.doc.IsModified());
+    std::remove(path.c_str());
+}
+
+// Switching the interface language changes nothing of the document: the history stays whole,
+// undo and redo after the switch do what they would have done without it, the modified mark
+// stays as it was.
+TEST(History, ALanguageSwitchKeepsTheHistory) {
+    struct Case {
+        const char* name;
+        size_t undoFirst;  // steps undone before the switch (redo entries pending)
+        bool saved;        // saved at the position of the switch
+    };
+    const Case cases[] = {
+        {"everything done", 0, false},
+        {"two steps to redo", 2, false},
+        {"saved where it switches", 1, true},
+        {"back at the beginning", 5, false},
+    };
+    const std::vector<std::vector<const char*>> switches = {{"English"}, {"Japanese"}, {"English", "Japanese"}};
+    for (const Case& c : cases)
+        for (const auto& languages : switches) {
+            SCOPED_TRACE(std::string(c.name) + ", switching " + std::to_string(languages.size()) + "x to " + languages[0]);
+            Walked w;
+            const std::string path = ::testing::TempDir() + "history-language.trm";
+            ASSERT_TRUE(GoToHistory(w.p.doc, w.labels.size() - c.undoFirst));
+            if (c.saved) ASSERT_TRUE(w.p.doc.SaveProject(path));
+            const bool modified = w.p.doc.IsModified();
+            const std::vector<int> undo = w.p.s.UndoLabels(), redo = w.p.s.RedoLabels();
+            const std::string before = w.p.State();
+            // What the window does on the language command.
+            for (const char* language : languages) {
+                w.p.s.interfaceLanguage = language;
+                w.p.doc.UpdateAllViews(kHintLanguage);
+            }
+            EXPECT_TRUE(w.p.State() == before);
+            EXPECT_EQ(w.p.s.UndoLabels(), undo);
+            EXPECT_EQ(w.p.s.RedoLabels(), redo);
+            EXPECT_EQ(w.p.doc.IsModified(), modified);
+            // Every step is still reachable, each with the state it had.
+            for (size_t target = 0; target < w.states.size(); ++target) {
+                ASSERT_TRUE(GoToHistory(w.p.doc, target));
+                EXPECT_TRUE(w.Content() == w.states[target]) << target;
+            }
+            if (c.undoFirst == 0) {
+                ASSERT_TRUE(GoToHistory(w.p.doc, w.labels.size()));
+                w.p.Undo();  // Ctrl+Z after the switch
+                EXPECT_TRUE(w.Content() == w.states[w.labels.size() - 1]);
+            }
+            std::remove(path.c_str());
+        }
+}
+
+// The window's buttons and title follow the history and the modified mark through this notice,
+// whatever changed them: a typed value, an edit, undo, redo, a cleared history, a save.
+TEST(History, EveryChangeOfTheHistoryIsAnnounced) {
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> change;
+    };
+    const Case cases[] = {
+        {"typed value",
+         [](Program& p) {
+             p.s.selectedModel = 1;
+             p.timeline.CommitValues(CVector(4, 5, 6));
+             ASSERT_EQ(p.s.CurrentPosition(), CVector(4, 5, 6));
+         }},
+        {"whole-document edit", [](Program& p) { ASSERT_TRUE(p.tree.ToggleVisible(1)); }},
+        {"pose entry", [](Program& p) { ASSERT_TRUE(p.s.RecordUndo(1, 3)); }},
+        {"undo", [](Program& p) { ASSERT_TRUE(p.Undo()); }},
+        {"redo",
+         [](Program& p) {
+             ASSERT_TRUE(p.Undo());
+             p.host.changes = 0;
+             ASSERT_TRUE(p.Redo());
+         }},
+        {"history cleared", [](Program& p) { p.s.ClearHistory(false); }},
+        {"modified mark", [](Program& p) { p.doc.SetModifiedFlag(!p.doc.IsModified()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        ASSERT_TRUE(p.tree.ToggleVisible(2));  // something to undo
+        p.host.changes = 0;
+        c.change(p);
+        EXPECT_GE(p.host.changes, 1);
+    }
+    Program p;
+    p.host.changes = 0;
+    p.doc.SetModifiedFlag(p.doc.IsModified());
+    EXPECT_EQ(p.host.changes, 0) << "no notice when nothing changed";
 }

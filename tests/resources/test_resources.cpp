@@ -17,6 +17,7 @@
 #include "resources/Resources.h"
 #include "document/DocHost.h"
 #include "document/Document.h"
+#include "document/History.h"
 #include "scene/Host.h"
 #include "scene/Scene.h"
 
@@ -338,6 +339,29 @@ TEST(ResourceSets, EveryCommandHasItsPrompt) {
         {32819, "Insert optional frames into optional frame\nInsert Frames"},
     };
     for (const auto& [id, text] : telling) EXPECT_STREQ(FindString(English(), id), text) << id;
+}
+
+// Edit > History names every step in both languages, each set with its own words.
+TEST(ResourceSets, NameEveryHistoryStep) {
+    std::vector<int> ids;
+    for (int id = kStepPose; id <= kStepPasteKeys; ++id) ids.push_back(id);
+    for (int id : {kStrHistoryMenu, kStrHistoryBeginning, kStrHistoryStepOfModel}) ids.push_back(id);
+    for (const Sets& s : kBothSets) {
+        std::set<std::string> names;
+        for (int id : ids) {
+            const char* text = FindString(s.get(), id);
+            ASSERT_NE(text, nullptr) << s.name << ": no name for history string " << id;
+            EXPECT_NE(std::string(text), "") << s.name << " " << id;
+            if (id <= kStepPasteKeys) EXPECT_TRUE(names.insert(text).second) << s.name << ": two steps called " << text;
+        }
+        const std::string withModel = FindString(s.get(), kStrHistoryStepOfModel);
+        EXPECT_NE(withModel.find("%1"), std::string::npos) << s.name;
+        EXPECT_NE(withModel.find("%2"), std::string::npos) << s.name;
+    }
+    for (int id = kStepPose; id <= kStepPasteKeys; ++id)
+        EXPECT_STRNE(FindString(English(), id), FindString(Japanese(), id)) << "untranslated step " << id;
+    EXPECT_STREQ(FindString(English(), kStepMoveKeys), "Move Keys");
+    EXPECT_STREQ(FindString(Japanese(), kStepMoveKeys), "キーの移動");
 }
 
 // ---------------------------------------------------------------------------------------------
