@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,11 +31,13 @@
 #include <QUrl>
 
 #include "app/AboutBox.h"
+#include "app/HistoryMenu.h"
 #include "app/ToolIcons.h"
 #include "app/QtHost.h"
 #include "app/ReadAside.h"
 #include "app/Registration.h"
 #include "app/Settings.h"
+#include "document/History.h"
 #include "document/Open.h"
 #include "import/AssimpImport.h"
 #include "import/LoaderMQO.h"
@@ -271,6 +274,20 @@ CMainFrame::CMainFrame(CMotionDoc& doc, CQtHost& host, const QString& programFol
 
     // Textures an import misses are gathered and named in one message once the import is over
     // (and the window is up), not one box each while it runs.
+    // A change of the history or of the modified mark, whatever made it (a typed value, a
+    // drag, a script), shows in the buttons and the title at once.
+    host_.onDocumentChanged = [this] {
+        // A copy of the scene worked on by another thread may still point at this host.
+        if (QThread::currentThread() != thread()) {
+            QMetaObject::invokeMethod(this, [this] { UpdateTitle(); UpdateCommandUI(); }, Qt::QueuedConnection);
+            return;
+        }
+        if (refreshing_) return;
+        refreshing_ = true;
+        UpdateTitle();
+        UpdateCommandUI();
+        refreshing_ = false;
+    };
     host_.onTextureMissing = [this] {
         if (texturesPending_) return;
         texturesPending_ = true;
@@ -309,6 +326,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 
 CMainFrame::~CMainFrame() {
     host_.onTextureMissing = nullptr;
+    host_.onDocumentChanged = nullptr;
     // The panes go first below; nothing may look at them on the way.
     qApp->removeEventFilter(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
@@ -427,6 +445,13 @@ QList<QMenu*> CMainFrame::LoadMenu(const DaruduResourceSet& set) {
         });
         menus << m;
     }
+    AddHistoryMenu(
+        menus, ResourceText(set, kStrHistoryMenu), doc_, resources_, [this] { controlPane_->CommitFocusedBox(); },
+        [this](size_t position) {
+            GoToHistory(doc_, position);
+            UpdateTitle();
+            UpdateCommandUI();
+        });
     return menus;
 }
 

@@ -186,6 +186,7 @@ private:
     // Refreshes the buttons' greyed and pressed states and the title while the program is idle,
     // for changes that send no update hint.
     QTimer* stateTimer_ = nullptr;
+    bool refreshing_ = false;  // inside a refresh the document's change notice started
     // The missing textures already named in a message, and whether a message is on its way.
     QSet<QString> texturesReported_;
     bool texturesPending_ = false;

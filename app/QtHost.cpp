@@ -6,6 +6,8 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app/TemplateDialog.h"
@@ -121,6 +123,26 @@ std::optional<FileChoice> CQtHost::ChooseFile(const FileRequest& request) {
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    const QString proposed = QString::fromUtf8(request.proposedName.c_str());
+    if (request.save && !proposed.isEmpty()) {
+        // The name in the box keeps what the user typed; only its extension follows the type.
+        // Only the box's text is set: a selection would make the chooser look the name up in
+        // a folder it may still be reading.
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto propose = [edit, suffix](const QString& nameFilter) {
+            const QString typed = edit ? QFileInfo(edit->text()).completeBaseName() : QString();
+            if (typed.isEmpty()) return;
+            const QString ext = FilterExtension(nameFilter);
+            edit->setText(typed + QLatin1Char('.') + (ext.isEmpty() ? suffix : ext));
+        };
+        if (edit) {
+            edit->setText(proposed);
+            propose(dialog.selectedNameFilter());
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, propose);
+        } else {
+            dialog.selectFile(proposed + QLatin1Char('.') + suffix);  // a chooser of the desktop's
+        }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     FileChoice choice;
     choice.path = dialog.selectedFiles().first().toStdString();

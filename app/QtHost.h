@@ -30,7 +30,12 @@ public:
     // When set, takes a missing-texture report instead of a message box of its own, so that
     // one import that misses several files says so once, naming them all.
     std::function<void()> onTextureMissing;
-
+    // Called when the history or the modified mark changes (the window's buttons and title
+    // follow at once).
+    std::function<void()> onDocumentChanged;
+    void DocumentChanged() override {
+        if (onDocumentChanged) onDocumentChanged();
+    }
 
     QString Text(int stringId, const std::string& fallback) const;
 

@@ -31,6 +31,9 @@ struct FileRequest {
     std::string filter;
     std::string defaultExtension;  // without the dot
     std::string folder;            // where the chooser starts
+    // A save: the name the chooser proposes, without an extension (the chooser adds the chosen
+    // type's); empty proposes nothing.
+    std::string proposedName;
 };
 
 struct FileChoice {

@@ -2,6 +2,7 @@
 #include "document/Document.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include "import/LoaderMQO.h"
@@ -13,6 +14,8 @@
 #include "document/Panes.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -167,7 +170,8 @@ bool CMotionDoc::SaveModified() {
     // Only a project path is saved in place: a document named after a model file it was opened
     // from must not have that file overwritten with a project.
     if (OpenExtension(pathName_) == "trm") return SaveProject(pathName_);
-    const auto choice = host_.ChooseFile({true, 0, kTextFilterProject, "trm", host_.ProgramFolder()});
+    const auto choice = host_.ChooseFile(DocumentFileRequest(true, 0, kTextFilterProject, "trm"));
+    if (choice) RememberChoice(choice->path);
     return choice && SaveProject(choice->path);
 }
 
@@ -345,14 +349,34 @@ bool CMotionDoc::OnFileSave() {
 }
 
 bool CMotionDoc::OnFileSaveAs() {
-    const auto choice = host_.ChooseFile({true, kFilterSaveAs, kTextFilterSaveAs, "trm", host_.ProgramFolder()});
+    const auto choice = host_.ChooseFile(DocumentFileRequest(true, kFilterSaveAs, kTextFilterSaveAs, "trm"));
     if (!choice) return false;
+    RememberChoice(choice->path);
     return SaveAs(choice->typeIndex, choice->path);
 }
 
+FileRequest CMotionDoc::DocumentFileRequest(bool save, int filterId, const char* filter, const char* extension) {
+    FileRequest r{save, filterId, filter, extension, host_.ProgramFolder(), {}};
+    std::error_code ec;
+    const fs::path document = fs::path(pathName_);
+    if (!pathName_.empty() && fs::is_directory(document.parent_path(), ec)) {
+        r.folder = document.parent_path().string();
+        if (save) r.proposedName = document.stem().string();
+    } else if (!lastFolder_.empty() && fs::is_directory(fs::path(lastFolder_), ec)) {
+        r.folder = lastFolder_;
+    }
+    return r;
+}
+
+void CMotionDoc::RememberChoice(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) lastFolder_ = parent.string();
+}
+
 bool CMotionDoc::OnFileOpen() {
-    const auto choice = host_.ChooseFile({false, kFilterOpen, kTextFilterOpen, "trm", host_.ProgramFolder()});
+    const auto choice = host_.ChooseFile(DocumentFileRequest(false, kFilterOpen, kTextFilterOpen, "trm"));
     if (!choice) return false;
+    RememberChoice(choice->path);
     // A project replaces the document, so unsaved work is offered for saving first. A model file
     // is merged into the document and loses nothing of it.
     if (OpenExtension(choice->path) == "trm" && !SaveModified()) return false;

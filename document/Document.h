@@ -209,6 +209,13 @@ public:
     std::unique_ptr<CExportAside> BeginExportAside(int typeIndex, const std::string& path);
     bool TakeExportAside(CExportAside& write);
 
+    // --- file choosers ---
+    // A chooser of the document's files starts in the folder of the document's file, else in
+    // the folder of the last file chosen, else beside the program; a save proposes the
+    // document's name. RememberChoice notes the folder of a chosen file.
+    FileRequest DocumentFileRequest(bool save, int filterId, const char* filter, const char* extension);
+    void RememberChoice(const std::string& path);
+
     // --- commands ---
     CommandState QueryCommand(int id) const;
     // Carries out command `id`; false (and nothing happens) when the document does not handle
@@ -249,6 +256,7 @@ private:
     std::string title_ = kTextUntitled;
     // Alive while a read or an export handed out by this document exists.
     std::weak_ptr<void> reading_, exporting_;
+    std::string lastFolder_;  // of the last file chosen in one of the document's choosers
 };
 
 // Why an import stopped, for a message; `code` is an import result code other than 0.

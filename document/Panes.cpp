@@ -228,8 +228,9 @@ bool CHierarchyLogic::AddModel() {
     // Not while work runs beside the document: the model would have nowhere to go.
     if (doc_.Reading() || doc_.Exporting()) return false;
     CDocHost& host = doc_.Host();
-    const auto choice = host.ChooseFile({false, kFilterModel, kTextFilterModel, "mqo", host.ProgramFolder()});
+    const auto choice = host.ChooseFile(doc_.DocumentFileRequest(false, kFilterModel, kTextFilterModel, "mqo"));
     if (!choice) return false;
+    doc_.RememberChoice(choice->path);
     ImportModel(choice->path);
     return true;
 }

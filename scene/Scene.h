@@ -32,10 +32,20 @@ inline constexpr uint32_t RGBColor(int r, int g, int b) {
 // (vertices, faces and what is derived from them) and each of its tracks. A step that renames
 // a model or poses one frame thus keeps a new record of the model, or one new track, and
 // shares the rest. No render resources are kept.
+// A track as a step keeps it: the pose and key flag of every frame, without the matrix each
+// record caches (no copy of a record carries that cache, and it is a third of a record's size).
+struct KeptPose {
+    CVector position;
+    CVector rotation;
+    CVector scale;
+    int key = 0;
+};
+using KeptTrack = std::vector<KeptPose>;
+
 struct ModelState {
     CModel model;                             // geometry and tracks left empty
     std::shared_ptr<const CModel> geometry;   // only the geometry filled in
-    std::vector<std::shared_ptr<const Track>> tracks;
+    std::vector<std::shared_ptr<const KeptTrack>> tracks;
 };
 
 // The document as a whole-document history step puts it back: the models (shared with other

@@ -205,11 +205,31 @@ bool SameFace(const CFace& a, const CFace& b) {
     return a.material == b.material && a.indices == b.indices && a.uvs == b.uvs;
 }
 
-bool SameTrack(const Track& a, const Track& b) {
+bool SameTrack(const Track& a, const KeptTrack& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!a[i].SamePose(b[i])) return false;
+        if (!(a[i].position == b[i].position && a[i].rotation == b[i].rotation && a[i].scale == b[i].scale &&
+              a[i].key == b[i].key))
+            return false;
     return true;
+}
+
+std::shared_ptr<const KeptTrack> KeepTrack(const Track& t) {
+    auto kept = std::make_shared<KeptTrack>();
+    kept->reserve(t.size());
+    for (const CAnimation& r : t) kept->push_back({r.position, r.rotation, r.scale, r.key});
+    return kept;
+}
+
+Track RestoreTrack(const KeptTrack& kept) {
+    Track t(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        t[i].position = kept[i].position;
+        t[i].rotation = kept[i].rotation;
+        t[i].scale = kept[i].scale;
+        t[i].key = kept[i].key;
+    }
+    return t;
 }
 
 // The geometry of a model: what its vertices and faces are and what is derived from them. Moved
@@ -279,7 +299,7 @@ std::shared_ptr<const ModelState> KeepModel(const CModel& now, const ModelState*
         if (previous && t < previous->tracks.size() && SameTrack(now.tracks[t], *previous->tracks[t]))
             st->tracks.push_back(previous->tracks[t]);
         else
-            st->tracks.push_back(std::make_shared<const Track>(now.tracks[t]));
+            st->tracks.push_back(KeepTrack(now.tracks[t]));
     }
     // The record: a copy of the model without what the parts above hold. Copying the whole
     // model and emptying it keeps every other field, present and future.
@@ -305,7 +325,7 @@ CModel RestoreModel(const ModelState& st) {
     CModel geometry = *st.geometry;
     MoveGeometry(geometry, m);
     m.tracks.reserve(st.tracks.size());
-    for (const auto& t : st.tracks) m.tracks.push_back(*t);
+    for (const auto& t : st.tracks) m.tracks.push_back(RestoreTrack(*t));
     return m;
 }
 

@@ -713,7 +713,9 @@ TEST(DocOpen, OpenCommandOffersToSaveAModifiedDocument) {
         ASSERT_TRUE(d.doc.OnCommand(kCmdFileOpen)) << r.what;
         EXPECT_EQ(d.host.questions.size(), r.modified ? 1u : 0u) << r.what;
         EXPECT_EQ(d.host.fileRequests[0].filterId, kFilterOpen);
-        EXPECT_EQ(d.host.fileRequests[0].folder, "/nonexistent-program-folder/") << "starts beside the program";
+        // The chooser starts beside the document's file, or beside the program for one without.
+        EXPECT_EQ(d.host.fileRequests[0].folder, r.titled ? dir.path : "/nonexistent-program-folder/") << r.what;
+        EXPECT_EQ(d.host.fileRequests[0].proposedName, "") << "an open proposes no name";
         if (r.opened) {
             EXPECT_EQ(ModelNames(d.s), (std::vector<std::string>{"b0", "b1"})) << r.what;
             EXPECT_EQ(d.doc.GetPathName(), dir.File("b.trm")) << r.what;
@@ -1240,3 +1242,41 @@ TEST(AnimationPane, CommandsHintAndMarkEvenWithoutModels) {
 }
 
 }  // namespace
+
+// The document's file choosers start where the user works and propose the document's name.
+TEST(DocFileChoosers, StartAtTheDocumentElseTheLastFolderElseTheProgram) {
+    TempDir dir, other;
+    WriteProject(dir.File("robot.trm"), 1, "r");
+    struct Row {
+        const char* what;
+        std::string document;   // the document's path ("" untitled)
+        std::string lastChoice; // a file chosen before in one of the choosers ("" none)
+        std::string folder;     // where Save As starts
+        std::string proposed;   // the name it proposes
+    };
+    const Row rows[] = {
+        {"untitled, nothing chosen yet", "", "", "/nonexistent-program-folder/", ""},
+        {"untitled, a file chosen before", "", other.File("x.mqo"), other.path, ""},
+        {"a project", dir.File("robot.trm"), other.File("x.mqo"), dir.path, "robot"},
+        {"opened from a model", dir.File("arm.part.mqo"), "", dir.path, "arm.part"},
+        {"its folder is gone", "/nonexistent-folder/robot.trm", other.File("x.mqo"), other.path, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DocFixture d(1);
+        if (!r.lastChoice.empty()) d.doc.RememberChoice(r.lastChoice);
+        if (!r.document.empty()) d.doc.SetPathName(r.document, false);
+        d.doc.OnCommand(kCmdFileSaveAs);  // the chooser is cancelled
+        ASSERT_EQ(d.host.fileRequests.size(), 1u);
+        EXPECT_EQ(d.host.fileRequests[0].folder, r.folder);
+        EXPECT_EQ(d.host.fileRequests[0].proposedName, r.proposed);
+        EXPECT_EQ(d.host.fileRequests[0].filterId, kFilterSaveAs);
+    }
+    // A file chosen in one chooser is where the next starts, for an untitled document.
+    DocFixture d(1);
+    d.host.files.push_back(FileChoice{other.File("elsewhere.mqo"), 1});
+    d.doc.OnCommand(kCmdFileOpen);
+    d.doc.OnCommand(kCmdFileOpen);
+    ASSERT_EQ(d.host.fileRequests.size(), 2u);
+    EXPECT_EQ(d.host.fileRequests[1].folder, other.path);
+}

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <functional>
 #include <QCursor>
 #include <QMessageBox>
@@ -114,8 +116,28 @@ private:
     QPointer<QMessageBox> last_;
 };
 
+// Waits until a file chooser has read its folder: its list has had no news for a while (the
+// folder is read on a thread of its own, and what it finds may select a name or complete the
+// one in the box, so typing before it is done races with it).
+inline void WaitForChooserToSettle(QDialog* d, int quietMs = 400, int maxMs = 8000) {
+    auto* model = d->findChild<QFileSystemModel*>();
+    if (!model) return;
+    QElapsedTimer sinceNews, overall;
+    sinceNews.start();
+    overall.start();
+    QObject guard;
+    auto news = [&] { sinceNews.restart(); };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &guard, news);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &guard, news);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &guard, news);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &guard, news);
+    // A folder read before the wait began sends no news: then quiet alone is enough.
+    while (overall.elapsed() < maxMs && sinceNews.elapsed() < quietMs) QTest::qWait(20);
+}
+
 // Works the next modal dialog of any kind (a file chooser, say) with real input: once it is
-// shown and active, `act` runs inside its event loop and types into it.
+// shown and active (a chooser: and done reading its folder), `act` runs inside its event loop
+// and types into it.
 class OnNextDialog : public QObject {
 public:
     explicit OnNextDialog(std::function<void(QDialog*)> act) : act_(std::move(act)) {
@@ -125,6 +147,7 @@ public:
             if (!d || !d->isVisible() || !d->isActiveWindow()) return;
             timer_.stop();
             Settle(200);
+            WaitForChooserToSettle(d);
             act_(d);
             done = true;
         });

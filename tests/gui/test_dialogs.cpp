@@ -556,12 +556,15 @@ void DialogsTest::saveAsTypeList() {
         }
         ChooseFile(1, dir.filePath("project"), &filters)(d);
     };
+    const QString docPath = QString::fromStdString(s.doc().GetPathName());
     QVERIFY(s.frame().OnCommand(kCmdFileSaveAs));
     QVERIFY(WaitIdle(*s.app));
     QVERIFY(m.Done() && m.unexpected == 0);
     QVERIFY(saving);
-    // It starts in the program's own folder.
-    QCOMPARE(folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    // It starts in the folder of the document's file, or in the program's own folder when the
+    // document has none (and nothing was chosen before).
+    QCOMPARE(folder, docPath.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).absolutePath()
+                                       : QFileInfo(docPath).absolutePath());
     QCOMPARE(filters.size(), 15);
     const QStringList extensions = {"trm", "mqa", "as", "dae", "x", "bac", "java", "js",
                                     "as", "java", "fbx", "trba", "js", "gltf", "glb"};

@@ -84,6 +84,7 @@ private slots:
     void missingTexturesInOneMessage();
     void unknownDroppedFileIsReported();
     void failedExportNamesFileAndReason();
+    void fileChooserStartsAtTheDocument();
     void aboutBoxAndHelpMenu_data();
     void aboutBoxAndHelpMenu();
 };
@@ -357,8 +358,10 @@ void InputWindowTest::undoFromATypedBox() {
     a.SelectModel(kForearm);
     QList<QAction*> undo = a.frame().ActionsFor(kCmdUndo);
     QVERIFY(!undo.isEmpty());
+    // The buttons follow the history whatever changes it, at once: no refresh, no events.
+    QVERIFY(s.RecordUndo(kForearm, 0));
+    for (QAction* u : undo) QVERIFY(u->isEnabled());
     s.ClearHistory(false);
-    a.frame().UpdateCommandUI();
     for (QAction* u : undo) QVERIFY(!u->isEnabled());
     a.TypeInto(1005, QStringLiteral("60"), QStringLiteral("Return"));
     QCOMPARE(s.CurrentPosition().z, 60.0f);
@@ -518,6 +521,39 @@ void InputWindowTest::failedExportNamesFileAndReason() {
                  keys.texts[0].contains(QStringLiteral("No such file")),
              qPrintable(keys.texts[0]));
     QVERIFY(a.frame().isVisible());
+}
+
+void InputWindowTest::fileChooserStartsAtTheDocument() {
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("robot.mqo"));
+    QVERIFY(QFile::copy(kArm, model));
+    AppSession s(QStringLiteral("English"), {QStringLiteral("Darudu"), model});
+    s.frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
+    // Save As starts beside the document and proposes its name as a project; Return takes it.
+    QString folder, name;
+    OnNextDialog look([&](QDialog* d) {
+        if (auto* fd = qobject_cast<QFileDialog*>(d)) {
+            folder = fd->directory().absolutePath();
+            if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = edit->text();
+        }
+        Key(QStringLiteral("Return"));
+    });
+    s.frame().OnCommand(kCmdFileSaveAs);
+    QVERIFY(QTest::qWaitFor([&] { return look.done && !QApplication::activeModalWidget(); }, 15000));
+    QCOMPARE(folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(name, QStringLiteral("robot.trm"));
+    QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("robot.trm"))));
+    QCOMPARE(QString::fromStdString(s.doc().GetPathName()), dir.filePath(QStringLiteral("robot.trm")));
+    // Open, for a document in another folder now, starts there too.
+    QString openFolder;
+    OnNextDialog open([&](QDialog* d) {
+        if (auto* fd = qobject_cast<QFileDialog*>(d)) openFolder = fd->directory().absolutePath();
+        Key(QStringLiteral("Escape"));
+    });
+    s.frame().OnCommand(kCmdFileOpen);
+    QVERIFY(QTest::qWaitFor([&] { return open.done && !QApplication::activeModalWidget(); }, 15000));
+    QCOMPARE(openFolder, QDir(dir.path()).absolutePath());
 }
 
 void InputWindowTest::aboutBoxAndHelpMenu_data() {
