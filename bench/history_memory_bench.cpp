@@ -238,6 +238,25 @@ int main(int argc, char** argv) {
         std::printf("  kept pieces, distinct of named: model records %zu of %zu, geometries %zu of %zu, tracks %zu of %zu\n",
                     all.records, all.recordRefs, all.geometries, all.geometryRefs, all.tracks, all.trackRefs);
     }
+    {
+        // Undo and redo move entries between the stacks; what a whole-document entry keeps of
+        // the state it replaces is shared with the state put back.
+        Project p(models, frames, side);
+        p.s.ClearHistory(false);
+        for (int i = 0; i < 200; ++i) {
+            if (i % 7 == 3) continue;  // no frame deletions: they would dominate
+            Kinds()[i % Kinds().size()].step(p);
+        }
+        malloc_trim(0);
+        const size_t before = HeapInUse();
+        const size_t entries = p.s.UndoLabels().size();
+        for (size_t i = 0; i < entries; ++i) p.doc.OnCommand(kCmdUndo);
+        for (size_t i = 0; i < entries; ++i) p.doc.OnCommand(kCmdRedo);
+        malloc_trim(0);
+        std::printf("undoing and redoing %zu entries (no frame deletions) adds %.1f KB to the history, %.2f KB per move\n",
+                    entries, (double(HeapInUse()) - double(before)) / 1e3,
+                    (double(HeapInUse()) - double(before)) / 1e3 / double(2 * entries));
+    }
 
     // Each kind alone, on the project and on one of a quarter of the models: the cost of a step
     // must not follow the number of models.

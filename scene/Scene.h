@@ -319,6 +319,8 @@ public:
     std::shared_ptr<const DocumentState> CaptureState(int label);
     void PushDocumentStep(std::shared_ptr<const DocumentState> before);
     void RestoreState(const DocumentState& state);
+    // RestoreState of a state the history keeps; the next state taken shares with it.
+    void RestoreKeptState(std::shared_ptr<const DocumentState> state);
 
     // An edit as one whole-document step: the state before is taken when the outermost step
     // opens (an edit made of other edits records once) and pushed by Commit; an edit that is

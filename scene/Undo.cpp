@@ -111,7 +111,7 @@ CQuorvane::HistoryStep Step(CQuorvane& s, HistoryStack from, HistoryStack to) {
         std::shared_ptr<const DocumentState> now = s.CaptureState(state->label);
         from.Pop();
         to.Push("", kNoModel, 0, CAnimation(), 0, std::move(now), id);
-        s.RestoreState(*state);
+        s.RestoreKeptState(state);
         return CQuorvane::HistoryStep::kRestored;
     }
     if (s.models.empty()) return CQuorvane::HistoryStep::kNothing;
@@ -399,6 +399,14 @@ void CQuorvane::RestoreState(const DocumentState& st) {
     materialIdCounter = st.materialIdCounter;
     BuildTraversal();
     if (SelectedModelIsValid()) models[selectedModel].BuildOutline();
+}
+
+void CQuorvane::RestoreKeptState(std::shared_ptr<const DocumentState> state) {
+    if (!state) return;
+    RestoreState(*state);
+    // The scene is now what `state` holds: the next step shares with it, not with the state
+    // taken before the restore.
+    lastCapture_ = std::move(state);
 }
 
 CQuorvane::EditStep::EditStep(CQuorvane& scene, int label) : scene_(scene) {

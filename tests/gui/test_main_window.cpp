@@ -50,8 +50,9 @@ void CompareMenus(const QList<QMenu*>& menus, const DaruduMenu& menu) {
         QStringList want, got;
         for (int k = 0; k < menu.items[i].itemCount; ++k)
             if (menu.items[i].items[k].kind == DARUDU_MENU_COMMAND) want << QString::fromUtf8(menu.items[i].items[k].label);
+        // The recent files and the history's submenu are the program's own additions.
         for (QAction* a : menus[i]->actions())
-            if (!a->isSeparator() && !a->property("recent").toBool()) got << a->text();
+            if (!a->isSeparator() && !a->property("recent").toBool() && !a->menu()) got << a->text();
         QCOMPARE(got, want);
     }
 }
