@@ -267,6 +267,7 @@ int main(int argc, char** argv) {
     Project large(models, frames, side);
     double worstRatio = 0;
     const char* worst = "";
+    double perModelSmall = 0, perModelLarge = 0;
     for (const Kind& k : Kinds()) {
         const Cost a = Measure(small, perKind, &k.step, true);
         const Cost b = Measure(large, perKind, &k.step, true);
@@ -275,11 +276,19 @@ int main(int argc, char** argv) {
         const double perA = a.bytes / std::max<size_t>(a.entries, 1), perB = b.bytes / std::max<size_t>(b.entries, 1);
         std::printf("%-14s %13.1f KB/entry %13.1f KB/entry   (%zu entries; kept records %zu, geometries %zu, tracks %zu)\n",
                     k.name, perA / 1e3, perB / 1e3, b.entries, b.records, b.geometries, b.tracks);
-        if (perA > 4096 && perB / perA > worstRatio) {
-            worstRatio = perB / perA;
+        if (std::string(k.name) == "delete frame") {
+            // It rewrites a track of every model: what it changed grows with the models.
+            perModelSmall = perA / (models / 4);
+            perModelLarge = perB / models;
+        } else if (perB / std::max(perA, 1024.0) > worstRatio) {
+            worstRatio = perB / std::max(perA, 1024.0);
             worst = k.name;
         }
     }
-    std::printf("\nlargest growth of a step's cost with 4x the models (steps above 4 KB): %.2fx (%s)\n", worstRatio, worst);
+    std::printf("\nlargest growth of a step's cost with 4x the models, for steps that change one model or none\n"
+                "(against at least 1 KB): %.2fx (%s)\n",
+                worstRatio, worst);
+    std::printf("a frame deletion, per model it rewrote a track of: %.1f KB with %d models, %.1f KB with %d\n",
+                perModelSmall / 1e3, models / 4, perModelLarge / 1e3, models);
     return 0;
 }
