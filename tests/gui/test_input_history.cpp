@@ -152,6 +152,9 @@ void InputHistoryTest::walkTheHistoryFromTheMenu() {
     QVERIFY(h);
     Choose(h, 0);
     QVERIFY(a.Content() == states[0]);
+    // The buttons follow at once: nothing left to undo, everything to redo.
+    for (QAction* u : a.frame().ActionsFor(kCmdUndo)) QVERIFY(!u->isEnabled());
+    for (QAction* r : a.frame().ActionsFor(kCmdRedo)) QVERIFY(r->isEnabled());
     h = a.OpenHistory();
     QVERIFY(h);
     Choose(h, 2);
