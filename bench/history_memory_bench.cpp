@@ -186,7 +186,8 @@ Cost Measure(Project& p, int steps, const Step* only, bool warm) {
     std::set<const void*> records, geometries, tracks;
     for (const auto& state : p.s.undoStates) {
         if (!state) continue;
-        for (const auto& m : state->models) {
+        for (size_t i = 0; i < state->modelCount; ++i) {
+            const auto& m = state->Model(i);
             records.insert(m.get());
             geometries.insert(m->geometry.get());
             for (const auto& t : m->tracks) tracks.insert(t.get());

@@ -53,7 +53,14 @@ struct ModelState {
 // frame, and the selection. `label` names the edit (a string number of the resource sets, see
 // the kStep... numbers).
 struct DocumentState {
-    std::vector<std::shared_ptr<const ModelState>> models;
+    // The models in runs of kModelRun: a step shares with the step before every run in which
+    // no model changed, so even its list of models costs what it changed.
+    static constexpr size_t kModelRun = 32;
+    using ModelRun = std::vector<std::shared_ptr<const ModelState>>;
+    std::vector<std::shared_ptr<const ModelRun>> modelRuns;
+    size_t modelCount = 0;
+    const std::shared_ptr<const ModelState>& Model(size_t i) const { return (*modelRuns[i / kModelRun])[i % kModelRun]; }
+
     std::vector<CMaterial> materials;
     std::vector<std::string> animationNames;
     int animationCount = 1;

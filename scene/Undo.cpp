@@ -333,23 +333,33 @@ CModel RestoreModel(const ModelState& st) {
 
 std::shared_ptr<const DocumentState> CQuorvane::CaptureState(int label) {
     auto state = std::make_shared<DocumentState>();
-    state->models.reserve(models.size());
+    DocumentState::ModelRun all;
+    all.reserve(models.size());
     for (size_t i = 0; i < models.size(); ++i) {
         // Most edits change one model or none: the others are the ones the last state holds,
         // at the same place or one beside it (a model added or deleted before them).
         const ModelState* sameModel = nullptr;
         if (lastCapture_)
             for (size_t k : {i, i + 1, i - 1})
-                if (k < lastCapture_->models.size()) {
-                    const ModelState& kept = *lastCapture_->models[k];
+                if (k < lastCapture_->modelCount) {
+                    const ModelState& kept = *lastCapture_->Model(k);
                     if (SameModel(models[i], kept)) {
-                        state->models.push_back(lastCapture_->models[k]);
+                        all.push_back(lastCapture_->Model(k));
                         break;
                     }
                     if (!sameModel && kept.model.id == models[i].id) sameModel = &kept;
                 }
-        if (state->models.size() == i) state->models.push_back(KeepModel(models[i], sameModel));
+        if (all.size() == i) all.push_back(KeepModel(models[i], sameModel));
     }
+    const size_t run = DocumentState::kModelRun;
+    for (size_t first = 0, r = 0; first < all.size(); first += run, ++r) {
+        DocumentState::ModelRun slice(all.begin() + first, all.begin() + std::min(all.size(), first + run));
+        if (lastCapture_ && r < lastCapture_->modelRuns.size() && *lastCapture_->modelRuns[r] == slice)
+            state->modelRuns.push_back(lastCapture_->modelRuns[r]);
+        else
+            state->modelRuns.push_back(std::make_shared<const DocumentState::ModelRun>(std::move(slice)));
+    }
+    state->modelCount = all.size();
     state->materials = materials;
     for (CMaterial& m : state->materials) m.textureHandle.reset();
     state->animationNames = animationNames;
@@ -385,8 +395,8 @@ void CQuorvane::RestoreState(const DocumentState& st) {
                 break;
             }
     models.clear();
-    models.reserve(st.models.size());
-    for (const auto& m : st.models) models.push_back(RestoreModel(*m));
+    models.reserve(st.modelCount);
+    for (size_t i = 0; i < st.modelCount; ++i) models.push_back(RestoreModel(*st.Model(i)));
     animationNames = st.animationNames;
     animationCount = st.animationCount;
     currentAnimation = st.currentAnimation;

@@ -154,18 +154,53 @@ TEST(History, StepsShareWhatTheyDidNotChange) {
     ASSERT_EQ(p.s.undoStates.size(), 2u);
     const DocumentState& first = *p.s.undoStates[0];
     const DocumentState& second = *p.s.undoStates[1];
-    EXPECT_NE(first.models[0], second.models[0]) << "model 0 was pasted over between them";
-    EXPECT_EQ(first.models[1], second.models[1]) << "model 1 is one copy for both steps";
-    EXPECT_EQ(first.models[2], second.models[2]);
+    EXPECT_NE(first.Model(0), second.Model(0)) << "model 0 was pasted over between them";
+    EXPECT_EQ(first.Model(1), second.Model(1)) << "model 1 is one copy for both steps";
+    EXPECT_EQ(first.Model(2), second.Model(2));
     // Within the pasted model, only the pasted track is new: its geometry and its track of the
     // other animation are the ones the step before keeps.
-    EXPECT_EQ(first.models[0]->geometry, second.models[0]->geometry);
-    EXPECT_NE(first.models[0]->tracks[0], second.models[0]->tracks[0]);
-    EXPECT_EQ(first.models[0]->tracks[1], second.models[0]->tracks[1]);
-    for (const auto& m : second.models) {
-        EXPECT_FALSE(m->model.vertexBuffer) << "no render resources in the history";
-        EXPECT_TRUE(m->model.vertices.empty() && m->model.tracks.empty()) << "the parts are kept once, apart";
+    EXPECT_EQ(first.Model(0)->geometry, second.Model(0)->geometry);
+    EXPECT_NE(first.Model(0)->tracks[0], second.Model(0)->tracks[0]);
+    EXPECT_EQ(first.Model(0)->tracks[1], second.Model(0)->tracks[1]);
+    for (size_t i = 0; i < second.modelCount; ++i) {
+        const ModelState& m = *second.Model(i);
+        EXPECT_FALSE(m.model.vertexBuffer) << "no render resources in the history";
+        EXPECT_TRUE(m.model.vertices.empty() && m.model.tracks.empty()) << "the parts are kept once, apart";
     }
+}
+
+// A step's list of models is shared in runs: hiding one model of a hundred keeps a new run for
+// the models around it, not a new list of all of them.
+TEST(History, StepsShareTheRunsOfModelsThatDidNotChange) {
+    Program p;
+    while (p.s.models.size() < 100) {
+        CModel m = p.s.models[0];
+        m.name = "part" + std::to_string(p.s.models.size());
+        m.id = 100 + static_cast<int>(p.s.models.size());
+        m.parentIndex = kNoModel;
+        p.s.models.push_back(m);
+    }
+    p.s.RefreshParentNames();
+    p.s.BuildTraversal();
+    ASSERT_TRUE(p.tree.ToggleVisible(70));
+    ASSERT_TRUE(p.tree.ToggleVisible(71));
+    ASSERT_EQ(p.s.undoStates.size(), 2u);
+    const DocumentState& first = *p.s.undoStates[0];
+    const DocumentState& second = *p.s.undoStates[1];
+    ASSERT_EQ(first.modelCount, 100u);
+    ASSERT_EQ(first.modelRuns.size(), (100 + DocumentState::kModelRun - 1) / DocumentState::kModelRun);
+    const size_t changedRun = 70 / DocumentState::kModelRun;
+    for (size_t r = 0; r < first.modelRuns.size(); ++r)
+        EXPECT_EQ(first.modelRuns[r] == second.modelRuns[r], r != changedRun) << "run " << r;
+    // Undo puts the hundred models back from the runs.
+    const std::string hidden = p.State();
+    p.Undo();
+    p.Undo();
+    EXPECT_EQ(p.s.models[70].visible, 1);
+    EXPECT_EQ(p.s.models[71].visible, 1);
+    p.Redo();
+    p.Redo();
+    EXPECT_TRUE(p.State() == hidden);
 }
 
 TEST(History, TheModifiedMarkFollowsTheSavedState) {
