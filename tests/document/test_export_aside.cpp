@@ -83,18 +83,7 @@ CModel Grid(int n) {
     return Model("grid", std::move(vertices), std::move(faces));
 }
 
-class ExportAside : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (int t = kFirstExportType; t <= kLastExportType; ++t) saved_.push_back(*RunExportOptions(t));
-    }
-    void TearDown() override {
-        for (int t = kFirstExportType; t <= kLastExportType; ++t) *RunExportOptions(t) = saved_[t - kFirstExportType];
-    }
-
-private:
-    std::vector<ExportOptions> saved_;
-};
+class ExportAside : public export_kit::KeepsRunExportOptions {};
 
 }  // namespace
 

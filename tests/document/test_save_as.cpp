@@ -60,19 +60,7 @@ public:
     std::vector<Shown> shown;
 };
 
-// The run's options records are process-wide; each test leaves them as it found them.
-class Dispatch : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (int t = kFirstExportType; t <= kLastExportType; ++t) saved_.push_back(*RunExportOptions(t));
-    }
-    void TearDown() override {
-        for (int t = kFirstExportType; t <= kLastExportType; ++t) *RunExportOptions(t) = saved_[t - kFirstExportType];
-    }
-
-private:
-    std::vector<ExportOptions> saved_;
-};
+class Dispatch : public export_kit::KeepsRunExportOptions {};
 
 bool SameRecord(const ExportOptions& a, const ExportOptions& b) {
     return a.keyType == b.keyType && a.keyTypeMode == b.keyTypeMode && a.speed == b.speed &&

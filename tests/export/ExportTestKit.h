@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/Common.h"
 #include "import/LoaderMQO.h"
 #include "scene/Host.h"
 #include "scene/Scene.h"
@@ -28,6 +29,20 @@ namespace export_kit {
 using namespace export_test_files;
 
 namespace fs = std::filesystem;
+
+// The run's options records are process-wide; a test built on this leaves them as it found them.
+class KeepsRunExportOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int t = kFirstExportType; t <= kLastExportType; ++t) saved_.push_back(*RunExportOptions(t));
+    }
+    void TearDown() override {
+        for (int t = kFirstExportType; t <= kLastExportType; ++t) *RunExportOptions(t) = saved_[t - kFirstExportType];
+    }
+
+private:
+    std::vector<ExportOptions> saved_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Sample models
