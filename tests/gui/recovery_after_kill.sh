@@ -2,7 +2,8 @@
 # Autosave and recovery as a user meets them, through the X server: the program is killed with
 # SIGKILL while its document is modified, started again, and the question that follows is
 # answered with real key presses.
-#   xvfb-run -a tests/gui/recovery_after_kill.sh BUILD_DIR SOURCE_DIR
+#   xvfb-run -a -s "-noreset" tests/gui/recovery_after_kill.sh BUILD_DIR SOURCE_DIR
+# (-noreset: the program is started again after a kill, and must not meet a resetting server)
 set -eu
 build=$1
 src=$2
