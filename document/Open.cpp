@@ -2,21 +2,11 @@
 
 #include <unistd.h>
 
-#include <cctype>
 
 #include "import/LoaderMQO.h"
 #include "import/Texture.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
-
-std::string OpenExtension(const std::string& path) {
-    const size_t sep = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 void FinishOpen(CQuorvane& scene, bool keepHistory) {
     if (keepHistory) scene.currentFrame = 0;

@@ -31,9 +31,6 @@ struct OpenResult {
     std::string error;         // why a file could not be read
 };
 
-// The extension as the open step sees it: the text after the last '.' that follows the last
-// path separator, lower-cased; empty when there is none.
-std::string OpenExtension(const std::string& path);
 
 // Opens `path` into the scene. A project file that cannot be read leaves the scene as it was
 // and returns ok = false with the reason. A Metasequoia file that cannot be opened is reported

@@ -211,23 +211,31 @@ bool IsXmlNcName(std::string_view utf8) {
 
 namespace {
 
+// The file title comes from a path, whose bytes need not be UTF-8 (a file named on another
+// system); a document holding such bytes is not well-formed, so each becomes U+FFFD. The
+// same goes for names, before they are normalised.
+std::string WellFormedUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char32_t c;
+        const size_t n = DecodeUtf8(s, i, c);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 // The compatibility form (NFKC) of text: full-width Latin letters and digits become ASCII ones,
 // half-width katakana full-width ones, which the name classes hold. Bytes that are not UTF-8
 // come out as U+FFFD; the text with only that done when it cannot be normalised.
 std::string CompatibilityForm(std::string_view text) {
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t c;
-        const size_t n = DecodeUtf8(text, i, c);
-        if (n == 0) {
-            utf8 += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            utf8.append(text.substr(i, n));
-            i += n;
-        }
-    }
+    const std::string utf8 = WellFormedUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
     if (U_FAILURE(status)) return utf8;
@@ -270,24 +278,6 @@ std::string XmlNcNameStandIn(std::string_view original) {
 
 namespace {
 
-// The file title comes from a path, whose bytes need not be UTF-8 (a file named on another
-// system); a document holding such bytes is not well-formed, so each becomes U+FFFD.
-std::string WellFormedUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        char32_t c;
-        const size_t n = DecodeUtf8(s, i, c);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
 
 // Attribute values and text content: the characters that would end the value or start markup
 // ('>' only where it would close "]]>"). Control characters XML cannot hold at all (ESC, NUL,

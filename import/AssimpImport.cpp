@@ -576,15 +576,6 @@ private:
     std::vector<PartNode> parts_;
 };
 
-std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return ext;
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -904,7 +895,7 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
     if (!IsRegularFile(path)) return fail("the file cannot be opened");
     if (!std::isfinite(settings.unitsPerMetre) || settings.unitsPerMetre <= 0)
         return fail("the import scale must be a positive number");
-    const std::string ext = LowerExtension(path);
+    const std::string ext = OpenExtension(path);
     if (ext == "ply") {
         const std::string problem = PlyHeaderProblem(path);
         if (!problem.empty()) return fail("Assimp cannot read it: " + problem);
@@ -991,4 +982,13 @@ bool ImportForeignModel(CQuorvane& scene, const std::string& path, const Foreign
     }
     FinishModelImport(scene);
     return true;
+}
+
+std::string OpenExtension(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }

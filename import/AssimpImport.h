@@ -19,6 +19,9 @@ struct ForeignImportSettings {
     float unitsPerMetre = 100.0f;
 };
 
+// The extension by which a file is opened: the text after the last '.' that follows the last
+// path separator, lower-cased; empty when there is none.
+std::string OpenExtension(const std::string& path);
 // Whether files with this extension (lower case, no dot) are read through this importer.
 bool IsForeignModelExtension(std::string_view ext);
 // The extensions for a file chooser's pattern list: "*.gltf;*.glb;...".
