@@ -2,12 +2,12 @@
 // adjacency/normal records, faces and materials, plus the frame record of a track.
 #pragma once
 
-#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "scene/InlineVector.h"
 #include "scene/Math.h"
 #include "scene/Serial.h"
 
@@ -51,9 +51,9 @@ struct CFace {
 
     int material = 0;
     CVector normal{0, 0, 1};
-    boost::container::small_vector<int, 4> indices;
-    boost::container::small_vector<CUV, 4> uvs;
-    boost::container::small_vector<CVertex, 4> corners;
+    InlineVector<int, 4> indices;
+    InlineVector<CUV, 4> uvs;
+    InlineVector<CVertex, 4> corners;
 
     // Texture coordinate of corner k; a corner without an entry uses (0, 0).
     CUV UVAt(size_t k) const { return k < uvs.size() ? uvs[k] : CUV{}; }
