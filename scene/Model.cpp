@@ -8,6 +8,7 @@
 
 #include "scene/Archive.h"
 #include "scene/Parallel.h"
+#include "scene/Prefault.h"
 #include "scene/Text.h"
 
 DARUDU_IMPLEMENT_SERIAL(CModel)
@@ -276,7 +277,10 @@ void CModel::ComputeSmoothing() {
     // whole face records would mostly miss the cache.
     const size_t chunks = ChunkCount(faces.size(), kFacesPerChunk);
     std::vector<std::vector<uint32_t>> uses(chunks, std::vector<uint32_t>(nv, 0));
-    std::vector<CVector> normals(faces.size());
+    std::vector<CVector> normals;
+    normals.reserve(faces.size());
+    PrefaultSpare(normals);
+    normals.resize(faces.size());
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         std::vector<uint32_t>& mine = uses[chunk];
         for (size_t fi = begin; fi < end; ++fi) {
@@ -298,7 +302,10 @@ void CModel::ComputeSmoothing() {
         }
         vertexInfo[v].count = static_cast<uint32_t>(total - vertexInfo[v].first);
     }
-    vertexFacePool.assign(total, 0);
+    vertexFacePool.clear();
+    vertexFacePool.reserve(total);
+    PrefaultSpare(vertexFacePool);
+    vertexFacePool.resize(total);
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         std::vector<uint32_t>& at = uses[chunk];
         for (size_t fi = begin; fi < end; ++fi)
@@ -399,7 +406,10 @@ void CModel::ComputeSmoothing() {
             }
         return;
     }
-    cornerFacePool.assign(cornerTotal, 0);
+    cornerFacePool.clear();
+    cornerFacePool.reserve(cornerTotal);
+    PrefaultSpare(cornerFacePool);
+    cornerFacePool.resize(cornerTotal);
     if (shareWhole) std::copy(vertexFacePool.begin(), vertexFacePool.end(), cornerFacePool.begin());
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         uint32_t at = static_cast<uint32_t>(chunkTotal[chunk]);
