@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libboost-dev nlohmann-json3-dev libicu-dev
+  libtcmalloc-minimal4 libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libboost-dev nlohmann-json3-dev libicu-dev
   clang libclang-rt-14-dev
   libassimp-dev assimp-utils assimp-testmodels python3 time libxml2-utils opencollada-tools nodejs openjdk-17-jdk-headless
   qt6-base-dev libqt6opengl6-dev xvfb xauth fonts-noto-cjk
