@@ -37,7 +37,6 @@
 #include "import/LoaderMQO.h"
 #include "import/ReadWatch.h"
 #include "import/Texture.h"
-#include "scene/Prefault.h"
 #include "scene/Scene.h"
 #include "scene/Text.h"
 
@@ -501,7 +500,6 @@ private:
         }
         welder.Reserve(corners);
         model.faces.reserve(faces);
-        PrefaultSpare(model.faces);
 
         std::vector<int> vertexOf;
         CFace polygon;

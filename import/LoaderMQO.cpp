@@ -25,7 +25,6 @@
 #include "import/EarClipper.h"
 #include "import/Texture.h"
 #include "import/Tokenizer.h"
-#include "scene/Prefault.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -530,7 +529,6 @@ int LoaderMQO::ReadObjectChunk(CModel& model) {
 int LoaderMQO::ReadVertexChunk(CModel& model, int hint) {
     // The shortest vertex line, "0 0 0" and a line feed, takes 6 bytes.
     model.vertices.reserve(model.vertices.size() + Hint(hint, 6));
-    PrefaultSpare(model.vertices);
     std::string_view line;
     for (;;) {
         if (!tokenizer_->NextLine(line)) throw MqoFailure{kMqoEndOfFile};
@@ -647,7 +645,6 @@ bool LoaderMQO::QuickFaceLine(std::string_view line, CModel& model) {
 int LoaderMQO::ReadFaceChunk(CModel& model, int hint) {
     // The shortest face line, "3 V(0 1 2)" and a line feed, takes 11 bytes.
     model.faces.reserve(model.faces.size() + Hint(hint, 11));
-    PrefaultSpare(model.faces);
     const AsciiFileString& tk = *tokenizer_;
     std::string_view line;
     for (;;) {

@@ -8,7 +8,6 @@
 
 #include "scene/Archive.h"
 #include "scene/Parallel.h"
-#include "scene/Prefault.h"
 #include "scene/Text.h"
 
 DARUDU_IMPLEMENT_SERIAL(CModel)
@@ -277,10 +276,7 @@ void CModel::ComputeSmoothing() {
     // whole face records would mostly miss the cache.
     const size_t chunks = ChunkCount(faces.size(), kFacesPerChunk);
     std::vector<std::vector<uint32_t>> uses(chunks, std::vector<uint32_t>(nv, 0));
-    std::vector<CVector> normals;
-    normals.reserve(faces.size());
-    PrefaultSpare(normals);
-    normals.resize(faces.size());
+    std::vector<CVector> normals(faces.size());
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         std::vector<uint32_t>& mine = uses[chunk];
         for (size_t fi = begin; fi < end; ++fi) {
@@ -302,10 +298,7 @@ void CModel::ComputeSmoothing() {
         }
         vertexInfo[v].count = static_cast<uint32_t>(total - vertexInfo[v].first);
     }
-    vertexFacePool.clear();
-    vertexFacePool.reserve(total);
-    PrefaultSpare(vertexFacePool);
-    vertexFacePool.resize(total);
+    vertexFacePool.assign(total, 0);
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         std::vector<uint32_t>& at = uses[chunk];
         for (size_t fi = begin; fi < end; ++fi)
@@ -406,10 +399,7 @@ void CModel::ComputeSmoothing() {
             }
         return;
     }
-    cornerFacePool.clear();
-    cornerFacePool.reserve(cornerTotal);
-    PrefaultSpare(cornerFacePool);
-    cornerFacePool.resize(cornerTotal);
+    cornerFacePool.assign(cornerTotal, 0);
     if (shareWhole) std::copy(vertexFacePool.begin(), vertexFacePool.end(), cornerFacePool.begin());
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
         uint32_t at = static_cast<uint32_t>(chunkTotal[chunk]);
