@@ -16,6 +16,7 @@
 #include "document/Document.h"
 #include "document/ExportAside.h"
 #include "document/OpenAside.h"
+#include "scene/FreeMemory.h"
 
 CReadAside::CReadAside(QMainWindow& window, CMotionDoc& doc) : QObject(&window), window_(window), doc_(doc) {
     timer_ = new QTimer(this);
@@ -170,13 +171,17 @@ void CReadAside::End() {
     for (const QPointer<QWidget>& w : closed_)
         if (w) w->setEnabled(true);
     closed_.clear();
+    // What the work leaves behind (a copy of the scene, a replaced project, the reader's own
+    // blocks) is freed with it, and given back to the system before the window goes on.
     if (read) {
         const bool taken = doc_.TakeOpenAside(*read);
         read.reset();
+        ReturnFreeMemory();
         emit Finished(taken);
     } else if (write) {
         const bool written = doc_.TakeExportAside(*write);
         write.reset();
+        ReturnFreeMemory();
         emit ExportFinished(written);
     }
     Drain();

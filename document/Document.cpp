@@ -12,6 +12,7 @@
 #include "document/Open.h"
 #include "document/OpenAside.h"
 #include "document/Panes.h"
+#include "scene/FreeMemory.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 
@@ -96,6 +97,7 @@ bool CMotionDoc::OnNewDocument() {
     // The frame rate is a working habit of the user, not part of the scene: it stays. The
     // render resources went with DeleteContents above.
     s.Reset();
+    ReturnFreeMemory();
     // A selection index kept across the reset would name whichever model comes in first.
     s.selectedModel = kNoModel;
     UpdateAllViews(kHintNewDocument);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "scene/FreeMemory.h"
 #include "scene/Scene.h"
 
 // GL names whose owners went away while no context was current; deleted at the next paint.
@@ -20,7 +21,14 @@
 struct GLTrash {
     int generation = 0;
     std::vector<GLuint> buffers, arrays, textures;
+    size_t bytes = 0;  // what the driver holds for them
 };
+
+namespace {
+// Deleting this much GL storage at once (a big model closed or replaced) is worth giving the
+// freed memory back to the system; smaller deletions leave it for the next buffer.
+constexpr size_t kBigDeletion = size_t(32) << 20;
+}  // namespace
 
 namespace {
 
@@ -42,6 +50,7 @@ public:
             t->buffers.push_back(vbo);
             t->buffers.push_back(ibo);
             t->arrays.push_back(vao);
+            t->bytes += data.size() * sizeof(view::ModelVertex) + indices.size() * sizeof(uint32_t);
         }
     }
 };
@@ -86,7 +95,10 @@ public:
     int generation = -1;
     std::weak_ptr<GLTrash> trash;
     ~GLTexture() override {
-        if (auto t = trash.lock(); t && generation == t->generation) t->textures.push_back(id);
+        if (auto t = trash.lock(); t && generation == t->generation) {
+            t->textures.push_back(id);
+            t->bytes += argb.size() * sizeof(uint32_t);
+        }
     }
 };
 
@@ -333,6 +345,7 @@ void CMotionView::initializeGL() {
     trash_->buffers.clear();
     trash_->arrays.clear();
     trash_->textures.clear();
+    trash_->bytes = 0;
 
     auto build = [](const QByteArray& vs, const QByteArray& fs) {
         auto p = std::make_unique<QOpenGLShaderProgram>();
@@ -430,6 +443,8 @@ void CMotionView::EmptyTrash() {
     trash_->buffers.clear();
     trash_->arrays.clear();
     trash_->textures.clear();
+    if (trash_->bytes >= kBigDeletion) ReturnFreeMemory();
+    trash_->bytes = 0;
 }
 
 void CMotionView::resizeGL(int, int) {}
