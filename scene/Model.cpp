@@ -1,6 +1,7 @@
 #include "scene/Model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -327,18 +328,29 @@ void CModel::ComputeSmoothing() {
     // The test is symmetric (the same products summed in the same order), so a vertex whose
     // faces all pass against one another (every vertex inside a smooth surface) is found with
     // one test per pair of its faces; its corners then take every face without a test each.
+    //
+    // The same symmetry gives every corner of a vertex its faces at once: row j of the vertex
+    // (kept beside its faces, in the same place of a pool of the same size) holds bit i when
+    // face around[i] is smoothed into the corner of face around[j] there, so the corners below
+    // look their row up instead of testing every face again.
     std::vector<uint8_t> smoothVertex(nv, 0);
+    std::vector<uint32_t> rows(vertexFacePool.size());
     ParallelChunks(nv, ChunkCount(nv, kFacesPerChunk), [&](size_t, size_t begin, size_t end) {
         for (size_t v = begin; v < end; ++v) {
             if (busy(static_cast<int>(v))) continue;
             const std::span<const int> around = VertexFaces(v);
-            bool all = true;
-            for (size_t i = 1; i < around.size() && all; ++i)
+            uint32_t* row = rows.data() + vertexInfo[v].first;
+            for (size_t i = 0; i < around.size(); ++i) row[i] = 1u << i;
+            for (size_t i = 1; i < around.size(); ++i)
                 for (size_t j = 0; j < i; ++j)
-                    if (!passes(static_cast<size_t>(around[i]), around[j])) {
-                        all = false;
-                        break;
+                    if (passes(static_cast<size_t>(around[i]), around[j])) {
+                        row[i] |= 1u << j;
+                        row[j] |= 1u << i;
                     }
+            // At most kBusyVertex (32) faces: the shift stays within the mask.
+            const uint32_t full = around.size() == 32 ? ~0u : (1u << around.size()) - 1;
+            bool all = true;
+            for (size_t i = 0; i < around.size() && all; ++i) all = row[i] == full;
             smoothVertex[v] = all;
         }
     });
@@ -359,12 +371,10 @@ void CModel::ComputeSmoothing() {
                     whole += c.count;
                     continue;
                 }
-                uint32_t mask = 0;
-                for (size_t j = 0; j < around.size(); ++j)
-                    if (passes(fi, around[j])) {
-                        ++c.count;
-                        mask |= 1u << j;
-                    }
+                size_t j = 0;
+                while (around[j] != static_cast<int>(fi)) ++j;  // the face is among its vertex's
+                const uint32_t mask = rows[vertexInfo[v].first + j];
+                c.count = static_cast<uint32_t>(std::popcount(mask));
                 c.first = mask;
                 (c.count == around.size() ? whole : total) += c.count;
             }
@@ -372,6 +382,8 @@ void CModel::ComputeSmoothing() {
         chunkTotal[chunk + 1] = total;
         chunkWhole[chunk] = whole;
     });
+    rows.clear();
+    rows.shrink_to_fit();
     uint64_t wholeTotal = 0;
     for (uint64_t w : chunkWhole) wholeTotal += w;
     const bool shareWhole = wholeTotal > vertexFacePool.size();
