@@ -16,7 +16,7 @@
 #include "document/Document.h"
 #include "document/ExportAside.h"
 #include "document/OpenAside.h"
-#include "scene/FreeMemory.h"
+#include "scene/SystemMemory.h"
 
 CReadAside::CReadAside(QMainWindow& window, CMotionDoc& doc) : QObject(&window), window_(window), doc_(doc) {
     timer_ = new QTimer(this);

@@ -12,7 +12,7 @@
 #include "document/Open.h"
 #include "document/OpenAside.h"
 #include "document/Panes.h"
-#include "scene/FreeMemory.h"
+#include "scene/SystemMemory.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "scene/FreeMemory.h"
+#include "scene/SystemMemory.h"
 #include "scene/Scene.h"
 
 // GL names whose owners went away while no context was current; deleted at the next paint.
