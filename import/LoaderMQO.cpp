@@ -26,7 +26,6 @@
 #include "import/Texture.h"
 #include "import/Tokenizer.h"
 #include "scene/Scene.h"
-#include "scene/SystemMemory.h"
 
 namespace {
 
@@ -646,7 +645,6 @@ bool LoaderMQO::QuickFaceLine(std::string_view line, CModel& model) {
 int LoaderMQO::ReadFaceChunk(CModel& model, int hint) {
     // The shortest face line, "3 V(0 1 2)" and a line feed, takes 11 bytes.
     model.faces.reserve(model.faces.size() + Hint(hint, 11));
-    PopulateSpare(model.faces);
     const AsciiFileString& tk = *tokenizer_;
     std::string_view line;
     for (;;) {
