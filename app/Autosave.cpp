@@ -45,6 +45,9 @@ bool CAutosave::OfferRecovery() {
 }
 
 void CAutosave::SaveNow() {
+    // Writing the project image touches the scene, which a worker is copying: the next turn
+    // saves what there is then.
+    if (doc_.SceneLent()) return;
     std::string why;
     if (!recovery_.Autosave(doc_, &why) && failed_) failed_(why);
 }

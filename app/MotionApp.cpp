@@ -61,6 +61,9 @@ bool CMotionApp::InitInstance(const QStringList& arguments, bool show) {
 }
 
 bool CMotionApp::OfferRecovery() {
+    // Taking work back replaces the document's scene, which a command-line read may still be
+    // copying (a moment: the document is empty then).
+    if (reader_) reader_->WaitForCopy();
     if (!autosave_ || !autosave_->OfferRecovery()) return false;
     // The recovered work replaced the document; a command-line read still running started from
     // the document before it and must not overwrite it.

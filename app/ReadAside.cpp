@@ -35,6 +35,10 @@ CReadAside::~CReadAside() {
     if (read_) read_->Cancel();
     if (write_) write_->Cancel();
     if (!worker_.joinable()) return;
+    // A copy of the document's scene still being made is waited for, however long it takes
+    // (it always ends, at the speed of memory): a worker left behind must not be reading the
+    // document while the program ends.
+    WaitForCopy();
     // Our own readers and writers stop at their next block; a foreign library's reader (Assimp)
     // never looks at the request and may run on for a long time on a hostile file. The user
     // closed the window: after a grace period the worker is left to the end of the process, with
@@ -72,14 +76,35 @@ bool CReadAside::Run(std::unique_ptr<COpenAside>& read) {
 bool CReadAside::Run(std::unique_ptr<CExportAside>& write) {
     if (Busy() || !write) return false;
     write_ = std::move(write);
-    // The export writes a copy of the scene: the document stays open to editing meanwhile.
-    Begin(QString::fromStdString(write_->Path()), false);
+    // The export writes a copy of the scene, made on the worker: while it is made the document
+    // must not change, as during a read; once it is made the document opens to editing again.
+    Begin(QString::fromStdString(write_->Path()), true);
     // How far an export has got is not known before it ends: the bar only shows it is busy.
     bar_->setRange(0, 0);
     CExportAside* w = write_.get();
     worker_ = std::thread([w] { w->Run(); });
     timer_->start();
     return true;
+}
+
+bool CReadAside::Copying() const {
+    return read_ ? !read_->Copied() : write_ ? !write_->Copied() : false;
+}
+
+void CReadAside::WaitForCopy() {
+    while (worker_.joinable() && Copying()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    GiveSceneBack();
+}
+
+void CReadAside::GiveSceneBack() {
+    if (read_) {
+        // A read keeps the document closed until it is taken over or thrown away.
+        read_->ReturnScene();
+    } else if (write_ && write_->ReturnScene() && !closed_.isEmpty()) {
+        for (const QPointer<QWidget>& w : closed_)
+            if (w) w->setEnabled(true);
+        closed_.clear();
+    }
 }
 
 void CReadAside::Begin(const QString& message, bool closeInput) {
@@ -142,6 +167,7 @@ void CReadAside::CancelAll() {
 }
 
 void CReadAside::Poll() {
+    if (!Copying()) GiveSceneBack();
     if (read_) {
         if (bar_) {
             // A project or another modeller's model is read without a running count: busy only.

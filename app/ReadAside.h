@@ -51,6 +51,13 @@ public:
     void Cancel();
     // Cancel, and what waits its turn is dropped: the window is going.
     void CancelAll();
+    // Whether the work's copy of the document's scene is still being made on the worker; the
+    // document takes no change and the window writes nothing into the scene meanwhile.
+    bool Copying() const;
+    // Waits until the copy is made and gives the document's scene back (at once when no copy
+    // is being made): for what must change the document now, such as taking back work after
+    // a crash.
+    void WaitForCopy();
 
 signals:
     // A read has ended; `taken` when the document took its result over.
@@ -60,6 +67,9 @@ signals:
 
 private:
     void Begin(const QString& message, bool closeInput);
+    // Once the copy is made: the document's scene is no longer lent, and an export opens the
+    // panes and toolbars again.
+    void GiveSceneBack();
     void Poll();
     void End();
     void Drain();

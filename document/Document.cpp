@@ -219,6 +219,8 @@ std::unique_ptr<COpenAside> CMotionDoc::MakeOpenAside(const std::string& path, R
     read->foreign = foreignImport;
     read->busy_ = std::make_shared<int>(0);
     reading_ = read->busy_;
+    read->lent_ = std::make_shared<int>(0);
+    lent_ = read->lent_;
     return read;
 }
 
@@ -265,7 +267,13 @@ bool CMotionDoc::FinishRead(const std::string& path, ReadKind kind, const OpenRe
 bool CMotionDoc::TakeOpenAside(COpenAside& read) {
     // From here on the document is no longer waiting for the read, whatever it brought.
     read.busy_.reset();
+    read.ReturnScene();
     if (!read.Finished() || read.Cancelled()) return false;
+    if (!read.scene_) {
+        // The scene could not even be copied to read into: nothing changed.
+        host_.ReportFileError(kMsgFailedToOpen, kTextFailedToOpen, read.Path(), read.Result().error);
+        return false;
+    }
     const OpenResult& r = read.Result();
     // What could not be read changed nothing, as on the direct way; everything else went
     // through the steps of its kind and is taken as it stands.
@@ -329,11 +337,14 @@ std::unique_ptr<CExportAside> CMotionDoc::BeginExportAside(int typeIndex, const 
     auto write = std::make_unique<CExportAside>(scene_, typeIndex, path, options, host_.ProgramFolder());
     write->busy_ = std::make_shared<int>(0);
     exporting_ = write->busy_;
+    write->lent_ = std::make_shared<int>(0);
+    lent_ = write->lent_;
     return write;
 }
 
 bool CMotionDoc::TakeExportAside(CExportAside& write) {
     write.busy_.reset();
+    write.ReturnScene();
     if (!write.Finished()) return false;
     modified_ = true;
     for (const auto& [id, text] : write.Messages()) host_.ShowMessage(id, text);
@@ -393,7 +404,7 @@ CommandState CMotionDoc::QueryCommand(int id) const {
     CommandState st = CommandStateNow(id);
     // A read beside the program started from the scene as it was; whatever changed it now would
     // be lost when the read is taken over, or would not be what the read merged into.
-    if (st.handled && Reading()) st.enabled = false;
+    if (st.handled && (Reading() || SceneLent())) st.enabled = false;
     // One export at a time, and nothing that replaces or writes the document meanwhile.
     const bool fileCommand = id == kCmdFileNew || id == kCmdFileOpen || id == kCmdFileSave || id == kCmdFileSaveAs;
     if (st.handled && fileCommand && Exporting()) st.enabled = false;

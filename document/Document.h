@@ -194,6 +194,11 @@ public:
     // Whether an export made by this document is being written beside it: no second export,
     // open or save starts meanwhile; the document itself may be edited.
     bool Exporting() const { return !exporting_.expired(); }
+    // Whether a read or an export is copying the document's scene on its own thread: until it
+    // gives the scene back, every command that would change the document is refused (an export
+    // then opens the document to edits again), and what shows the scene writes nothing into it
+    // either - no cache, no camera - since the copy reads all of it.
+    bool SceneLent() const { return !lent_.expired(); }
     // Reads `path` as `kind` says: handed to the host when it runs work aside (the result is
     // taken over by TakeOpenAside once complete), otherwise here and now with the same outcome.
     // Asks nothing. False when nothing was read or started (a read or an export already runs,
@@ -255,7 +260,7 @@ private:
     std::string pathName_;
     std::string title_ = kTextUntitled;
     // Alive while a read or an export handed out by this document exists.
-    std::weak_ptr<void> reading_, exporting_;
+    std::weak_ptr<void> reading_, exporting_, lent_;
     std::string lastFolder_;  // of the last file chosen in one of the document's choosers
 };
 

@@ -6,18 +6,41 @@
 
 CExportAside::CExportAside(const CQuorvane& scene, int typeIndex, std::string path, const ExportOptions& options,
                            std::string programFolder)
-    : typeIndex_(typeIndex), path_(std::move(path)), options_(options), scene_(std::make_unique<CQuorvane>(scene)) {
+    : typeIndex_(typeIndex), path_(std::move(path)), options_(options), source_(&scene) {
     host_.folder = std::move(programFolder);
+}
+
+CExportAside::~CExportAside() = default;
+
+bool CExportAside::ReturnScene() {
+    if (!copied_) return false;
+    source_ = nullptr;
+    lent_.reset();
+    return true;
+}
+
+void CExportAside::Run() {
+    try {
+        if (source_) scene_ = std::make_unique<CQuorvane>(*source_);
+    } catch (const std::bad_alloc&) {
+        scene_.reset();
+    }
+    // From here on nothing reads the document's scene.
+    copied_ = true;
+    if (!scene_) {
+        error_ = path_ + ": not enough memory to write the file";
+        finished_ = true;
+        return;
+    }
     scene_->host = &host_;
     // The copy never draws; the writers work out what the renderer would otherwise keep current.
     scene_->device = nullptr;
     // The history is no part of any export, and can be large.
     scene_->ClearHistory(false);
-}
-
-CExportAside::~CExportAside() = default;
-
-void CExportAside::Run() {
+    if (watch_.cancel) {
+        finished_ = true;
+        return;
+    }
     SetWriteWatch(&watch_);
     try {
         PrepareForExport(*scene_);

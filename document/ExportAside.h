@@ -1,7 +1,12 @@
 // Writing an export beside the running program. The writer works on a copy of the document's
-// scene taken when the export starts, so edits made while it writes cannot tear what it
-// writes; a cancelled export removes its temporaries and leaves the files it was to replace as
-// they were.
+// scene, so edits made while it writes cannot tear what it writes; a cancelled export removes
+// its temporaries and leaves the files it was to replace as they were.
+//
+// The copy itself is made on the worker too (a big model's faces take seconds to copy): until
+// it is complete the document's scene is lent to the worker, and the document refuses every
+// change and the window writes nothing into the scene (CMotionDoc::SceneLent). Once Copied(),
+// the document's thread gives the scene back (ReturnScene) and editing goes on while the copy
+// is written.
 #pragma once
 
 #include <atomic>
@@ -20,16 +25,23 @@ class CQuorvane;
 
 class CExportAside {
 public:
-    // On the document's thread: the scene as it is now, written as type `typeIndex` to `path`
-    // with `options`.
+    // On the document's thread: `scene` written as type `typeIndex` to `path` with `options`,
+    // as it is when Run has copied it. `scene` must stay unchanged and alive until then.
     CExportAside(const CQuorvane& scene, int typeIndex, std::string path, const ExportOptions& options,
                  std::string programFolder);
     ~CExportAside();
     CExportAside(const CExportAside&) = delete;
     CExportAside& operator=(const CExportAside&) = delete;
 
-    // Derives the frames and writes, on any thread.
+    // Copies the scene, then derives the frames and writes, on any thread. A cancel that comes
+    // while the copy is made stops the export before it writes anything.
     void Run();
+    // Whether Run has copied the scene (or could not, for want of memory), so that the
+    // document's scene is free again (any thread).
+    bool Copied() const { return copied_; }
+    // On the document's thread, once Copied(): the document's scene
+    // is no longer lent. False, and nothing done, while the copy is still being made.
+    bool ReturnScene();
     // Asks the writer to stop at its next write (any thread): its files are discarded. A
     // cancel that comes after the last file was moved into place changes nothing.
     void Cancel() { watch_.cancel = true; }
@@ -61,11 +73,16 @@ private:
     std::string path_;
     ExportOptions options_;
     KeepingHost host_;
+    // The document's scene until the copy is made; the copy from then on.
+    const CQuorvane* source_;
     std::unique_ptr<CQuorvane> scene_;
+    std::atomic<bool> copied_{false};
     WriteWatch watch_;
     ExportStatus status_ = ExportStatus::kFailed;
     std::string error_, warning_;
     std::atomic<bool> finished_{false};
     // Held while the export exists; the document counts itself busy as long as it is.
     std::shared_ptr<void> busy_;
+    // Held until the scene is given back; the document takes no change meanwhile.
+    std::shared_ptr<void> lent_;
 };

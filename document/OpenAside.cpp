@@ -1,19 +1,43 @@
 #include "document/OpenAside.h"
 
 COpenAside::COpenAside(const CQuorvane& scene, std::string path, std::string programFolder, ReadKind kind)
-    : path_(std::move(path)), kind_(kind), scene_(std::make_unique<CQuorvane>(scene)) {
+    : path_(std::move(path)), kind_(kind), source_(&scene) {
     host_.folder = std::move(programFolder);
+}
+
+COpenAside::~COpenAside() = default;
+
+bool COpenAside::ReturnScene() {
+    if (!copied_) return false;
+    source_ = nullptr;
+    lent_.reset();
+    return true;
+}
+
+void COpenAside::Run() {
+    try {
+        if (source_) scene_ = std::make_unique<CQuorvane>(*source_);
+    } catch (const std::bad_alloc&) {
+        scene_.reset();
+    }
+    // From here on nothing reads the document's scene.
+    copied_ = true;
+    if (!scene_) {
+        result_ = OpenResult{};
+        result_.error = "not enough memory to read the file";
+        finished_ = true;
+        return;
+    }
     scene_->host = &host_;
     // No device: textures for the device are made when the document takes the scene over, on
     // the thread that owns the device. The models' geometry is plain data, made here once the
     // read is complete, so that the big part of that work stays off the device's thread too.
     geometry_ = scene_->device;
     scene_->device = nullptr;
-}
-
-COpenAside::~COpenAside() = default;
-
-void COpenAside::Run() {
+    if (watch_.cancel) {
+        finished_ = true;
+        return;
+    }
     SetReadWatch(&watch_);
     try {
         switch (kind_) {

@@ -18,16 +18,26 @@
 
 class COpenAside {
 public:
-    // On the document's thread: the scene as the read starts from it. Nothing of it is shared
-    // with the document's scene but the render references, which the copy only holds.
+    // On the document's thread: the scene as the read starts from it, copied by Run on the
+    // worker (a big model's faces take seconds to copy), so `scene` must stay unchanged and
+    // alive until Copied(). Nothing of the copy is shared with the document's scene but the
+    // render references, which the copy only holds.
     COpenAside(const CQuorvane& scene, std::string path, std::string programFolder,
                ReadKind kind = ReadKind::kOpen);
     ~COpenAside();
     COpenAside(const COpenAside&) = delete;
     COpenAside& operator=(const COpenAside&) = delete;
 
-    // The read, on any thread; messages for the user are kept for the document's thread.
+    // The copy of the scene, then the read, on any thread; messages for the user are kept for
+    // the document's thread.
     void Run();
+    // Whether Run has copied the scene (or could not, for want of memory): nothing reads the
+    // document's scene any more (any thread).
+    bool Copied() const { return copied_; }
+    // On the document's thread, once Copied(): the document's scene
+    // is no longer lent. The document stays closed to changes until the read is taken over or
+    // thrown away. False, and nothing done, while the copy is still being made.
+    bool ReturnScene();
     // Asks the read to stop at its next block of input (any thread). The result is then
     // thrown away.
     void Cancel() { watch_.cancel = true; }
@@ -63,8 +73,13 @@ private:
     ReadKind kind_;
     // Held while the read exists; the document counts itself busy as long as it is.
     std::shared_ptr<void> busy_;
+    // Held until the scene is given back.
+    std::shared_ptr<void> lent_;
     KeepingHost host_;
+    // The document's scene until the copy is made; null when the copy failed.
+    const CQuorvane* source_;
     std::unique_ptr<CQuorvane> scene_;
+    std::atomic<bool> copied_{false};
     // Where the models' render geometry is made once the read is complete (null: none).
     CRenderDevice* geometry_ = nullptr;
     ReadWatch watch_;

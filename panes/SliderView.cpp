@@ -466,6 +466,8 @@ void CSliderView::OnSliderMoved(int position) {
 
 void CSliderView::StepPlayback() {
     CQuorvane& s = doc_.Scene();
+    // Playback holds still while a worker copies the scene, and goes on from there.
+    if (doc_.SceneLent()) return;
     if (++s.currentFrame > s.lastFrame) s.currentFrame = 0;
     ShowCurrentFrame();
     ShowModeValues();

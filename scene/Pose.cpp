@@ -57,8 +57,9 @@ void WorldMatrices(CQuorvane& scene, int animation, int frame, std::vector<Matri
     const size_t n = scene.models.size();
     world.assign(n, MatrixIdentity());
     visited.assign(n, 0);
-    MatrixStack& stack = scene.transformStack;
-    stack.LoadIdentity();
+    // A stack of its own, not the scene's: the window draws with this while a worker may be
+    // copying the scene, and a copy reads every field of it.
+    MatrixStack stack;
     CAnimation rest;
     for (const TraversalEntry& e : scene.traversalList) {
         if (e.op == kOpBegin) {
@@ -81,5 +82,4 @@ void WorldMatrices(CQuorvane& scene, int animation, int frame, std::vector<Matri
             break;
         }
     }
-    stack.LoadIdentity();
 }

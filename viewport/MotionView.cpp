@@ -496,7 +496,14 @@ void CMotionView::RenderFrame() {
     gl.glClearDepth(1.0);
     gl.glDepthMask(GL_TRUE);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (scene.camera.empty()) scene.ResetCamera();
+    // While a worker copies the scene, drawing writes nothing into it (the copy reads every
+    // field): no camera set or moved, no aim kept, no render geometry made. What is left undone
+    // is done at the first frame after the copy.
+    const bool lent = doc_.SceneLent();
+    if (scene.camera.empty()) {
+        if (lent) return;
+        scene.ResetCamera();
+    }
 
     gl.glEnable(GL_DEPTH_TEST);
     gl.glDepthFunc(GL_LEQUAL);
@@ -517,20 +524,21 @@ void CMotionView::RenderFrame() {
     CVector offset;
     CAnimation& cam = scene.camera[0];
     if (scene.aimCamera) {
-        if (scene.selectedModel != lastAimedModel_) {
+        if (scene.selectedModel != lastAimedModel_ && !lent) {
             cam.position.x = 0;
             cam.position.y = -100;
             lastAimedModel_ = scene.selectedModel;
         }
         if (selectionValid) {
             const Matrix4 h = HandleMatrix(scene, scene.selectedModel, world, visited);
-            scene.target = CVector(h(3, 0), h(3, 1), h(3, 2));
-            offset = CVector(-scene.target.x, -scene.target.y, -scene.target.z);
+            const CVector target(h(3, 0), h(3, 1), h(3, 2));
+            if (!lent) scene.target = target;
+            offset = CVector(-target.x, -target.y, -target.z);
         }
     }
 
     const float w = float(std::max(1, width())), hgt = float(std::max(1, height()));
-    if (framing_ != Framing::kNone) {
+    if (framing_ != Framing::kNone && !lent) {
         const int only = framing_ == Framing::kSelected && selectionValid ? scene.selectedModel : -1;
         view::FrameSphere(cam, offset, view::ModelsSphere(scene.models, world, visited, only), scene.fieldOfView, w, hgt);
         framing_ = Framing::kNone;
@@ -609,7 +617,10 @@ void CMotionView::RenderFrame() {
             gl.glDrawArrays(GL_LINES, 0, 24);
         }
         model.worldMatrix = wm;
-        if (!model.vertexBuffer) model.vertexBuffer = BuildModelBuffer(model);
+        if (!model.vertexBuffer) {
+            if (lent) continue;
+            model.vertexBuffer = BuildModelBuffer(model);
+        }
         auto* buf = dynamic_cast<GLModelBuffer*>(model.vertexBuffer.get());
         if (!buf) continue;
         if (buf->generation != trash_->generation) {
@@ -713,7 +724,7 @@ void CMotionView::DrawHandles(CQuorvane& scene, const std::vector<Matrix4>& worl
     if (!scene.IsValidModel(sel) || !visited[sel] || scene.models[sel].visible != 1) return;
     QOpenGLFunctions_3_3_Core& gl = *gl_;
     const Matrix4 g = HandleMatrix(scene, sel, world, visited);
-    scene.target = CVector(g(3, 0), g(3, 1), g(3, 2));
+    if (!doc_.SceneLent()) scene.target = CVector(g(3, 0), g(3, 1), g(3, 2));
     // The handles are closed solids drawn over everything; both windings are kept.
     gl.glDisable(GL_CULL_FACE);
     auto draw = [&](const Fixed::Mesh& mesh, const Matrix4& m) {

@@ -1,6 +1,7 @@
 // An export written beside the document (CExportAside) must write what Save As writes directly,
-// from the scene as it was when the export started whatever is edited meanwhile; a cancelled
-// export must leave the files it was to replace untouched and no temporaries behind.
+// from the scene as it was when the export started whatever is edited once its copy is made;
+// until then the document takes no change. A cancelled export must leave the files it was to
+// replace untouched and no temporaries behind.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "document/Document.h"
 #include "document/ExportAside.h"
 #include "export/Dispatch.h"
+#include "scene/ProjectFile.h"
 #include "scene/SafeWrite.h"
 #include "tests/export/ExportTestKit.h"
 
@@ -36,11 +38,17 @@ public:
         held = std::move(write);
         return true;
     }
-    // Runs the held export on a thread of its own and hands it back; `whileWriting` runs on
-    // this thread meanwhile.
-    bool Finish(CMotionDoc& doc, const std::function<void(CExportAside&)>& whileWriting = {}) {
+    // Runs the held export on a thread of its own and hands it back. The document gets its
+    // scene back once the copy is made, and `whileWriting` runs on this thread then;
+    // `cancelFirst` cancels the export before its copy is made.
+    bool Finish(CMotionDoc& doc, const std::function<void(CExportAside&)>& whileWriting = {}, bool cancelFirst = false) {
         if (!held) return false;
+        EXPECT_TRUE(doc.SceneLent()) << "the scene is lent until it is copied";
+        if (cancelFirst) held->Cancel();
         std::thread worker([this] { held->Run(); });
+        while (!held->Copied()) std::this_thread::yield();
+        EXPECT_TRUE(held->ReturnScene());
+        EXPECT_FALSE(doc.SceneLent());
         if (whileWriting) whileWriting(*held);
         worker.join();
         const bool written = doc.TakeExportAside(*held);
@@ -115,12 +123,14 @@ TEST_F(ExportAside, WritesWhatSaveAsWritesWhateverIsEditedMeanwhile) {
         ASSERT_TRUE(asideHost.held) << "the export was handed over";
         EXPECT_TRUE(doc.Exporting());
         EXPECT_TRUE(Files(dir.path()).empty()) << "nothing is written before the export runs";
-        // Edits while it writes: a model moved and one deleted, the frame changed.
-        scene.models[0].vertices[0].x += 100;
-        scene.selectedModel = 2;
-        scene.DeleteSelectedModel();
-        scene.currentFrame = 7;
-        EXPECT_TRUE(asideHost.Finish(doc));
+        // Edits once the copy is made, while it writes: a model moved and one deleted, the
+        // frame changed.
+        EXPECT_TRUE(asideHost.Finish(doc, [&](CExportAside&) {
+            scene.models[0].vertices[0].x += 100;
+            scene.selectedModel = 2;
+            scene.DeleteSelectedModel();
+            scene.currentFrame = 7;
+        }));
         EXPECT_FALSE(doc.Exporting());
 
         const auto got = Files(dir.path());
@@ -141,9 +151,10 @@ TEST_F(ExportAside, WritesWhatSaveAsWritesWhateverIsEditedMeanwhile) {
     }
 }
 
-// Cancelled before it writes or while it writes, an export leaves the files it was to replace
-// as they were and no temporary beside them, and says nothing; one export at a time, and no
-// open or save meanwhile, while the document itself stays open to edits.
+// Cancelled while its copy of the scene is made, before it writes or while it writes, an export
+// leaves the files it was to replace as they were and no temporary beside them, and says
+// nothing. One export at a time, and no open or save meanwhile; the document takes no change
+// while its scene is copied and is open to edits once the copy is made.
 TEST_F(ExportAside, ACancelledExportLeavesTheOldFilesAndNothingElse) {
     ExportHost host(true);
     CQuorvane scene;
@@ -154,13 +165,15 @@ TEST_F(ExportAside, ACancelledExportLeavesTheOldFilesAndNothingElse) {
     scene.RefreshParentNames();
     scene.BuildTraversal();
     CMotionDoc doc(scene, host);
+    enum When { kWhileCopying, kBeforeWriting, kWhileWriting };
     struct Case {
         int type;
         const char* name;
-        bool whileWriting;  // cancelled once bytes are out, rather than before the write starts
-    } cases[] = {{5, "scene.x", false}, {5, "scene.x", true}, {14, "scene.gltf", true}, {6, "scene.bac", true}};
+        When when;
+    } cases[] = {{5, "scene.x", kWhileCopying}, {14, "scene.gltf", kWhileCopying}, {5, "scene.x", kBeforeWriting},
+                 {5, "scene.x", kWhileWriting}, {14, "scene.gltf", kWhileWriting}, {6, "scene.bac", kWhileWriting}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.whileWriting ? " while writing" : " before writing"));
+        SCOPED_TRACE(std::string(c.name) + " cancelled " + std::to_string(c.when));
         TempDir dir("export-cancel");
         const fs::path out = dir.path() / c.name;
         // What an earlier export left: the main file and, for the multi-file formats, its partner.
@@ -172,20 +185,33 @@ TEST_F(ExportAside, ACancelledExportLeavesTheOldFilesAndNothingElse) {
         doc.SaveAs(c.type, out.string());
         ASSERT_TRUE(host.held);
         EXPECT_FALSE(doc.BeginExportAside(c.type, out.string())) << "one export at a time";
+        const int edits[] = {kCmdNextFrame, kCmdAddKey, kCmdUndo, kCmdInsertFrames, kCmdFirstFrame};
+        const std::string start = ProjectBytes(scene);
+        for (int id : edits) {
+            EXPECT_FALSE(doc.QueryCommand(id).enabled) << id << " while the scene is copied";
+            EXPECT_FALSE(doc.OnCommand(id)) << id;
+        }
+        EXPECT_EQ(ProjectBytes(scene), start);
         for (int id : {kCmdFileNew, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) EXPECT_FALSE(doc.QueryCommand(id).enabled) << id;
-        EXPECT_TRUE(doc.QueryCommand(kCmdNextFrame).enabled) << "the document may be edited meanwhile";
         EXPECT_FALSE(doc.ReadFile(kExamplesCube, ReadKind::kAddModel)) << "no read starts from a document still changing";
         bool cancelledWhileWriting = false;
-        const bool written = host.Finish(doc, [&](CExportAside& w) {
-            if (!c.whileWriting) {
+        const bool written = host.Finish(
+            doc,
+            [&](CExportAside& w) {
+                EXPECT_TRUE(doc.QueryCommand(kCmdNextFrame).enabled) << "the document may be edited once copied";
+                EXPECT_TRUE(doc.QueryCommand(kCmdFirstFrame).enabled);
+                EXPECT_FALSE(doc.QueryCommand(kCmdFileSaveAs).enabled) << "still one export at a time";
+                if (c.when == kWhileCopying) return;
+                if (c.when == kBeforeWriting) {
+                    w.Cancel();
+                    return;
+                }
+                while (!w.Finished() && w.BytesWritten() == 0) std::this_thread::yield();
+                cancelledWhileWriting = !w.Finished();
                 w.Cancel();
-                return;
-            }
-            while (!w.Finished() && w.BytesWritten() == 0) std::this_thread::yield();
-            cancelledWhileWriting = !w.Finished();
-            w.Cancel();
-        });
-        if (c.whileWriting) ASSERT_TRUE(cancelledWhileWriting) << "the writer ended before the first bytes were seen";
+            },
+            c.when == kWhileCopying);
+        if (c.when == kWhileWriting) ASSERT_TRUE(cancelledWhileWriting) << "the writer ended before the first bytes were seen";
         EXPECT_FALSE(written);
         EXPECT_EQ(Files(dir.path()), before) << "the old files stay, nothing is added";
         EXPECT_FALSE(HasTemporaries(dir.path()));

@@ -353,3 +353,55 @@ TEST(OpenAside, CommandsWaitForTheReadAndOpenAndAddModelHandTheirsOver) {
     host.held.reset();
     EXPECT_FALSE(doc.Reading());
 }
+
+// A merge (a drop or Add model) copies the document's scene on its worker: while the copy is made
+// the scene is lent and nothing may change it; once given back the document still waits for the
+// read. Cancelled while the copy is made or after the read, a merge leaves the document exactly as
+// it was - the scene, its history and the modified mark - and nothing is left lent.
+TEST(OpenAside, ACancelledMergeLeavesTheDocumentAsItWas) {
+    for (const ReadKind kind : {ReadKind::kDropModel, ReadKind::kAddModel}) {
+        for (const bool whileCopying : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (whileCopying ? " while copying" : " after reading"));
+            AsideHost host;
+            CQuorvane scene;
+            CMotionDoc doc(scene, host);
+            doc.OnNewDocument();
+            doc.OpenDocumentFile(kExamples + "arm.mqo");
+            ASSERT_TRUE(host.Finish(doc));
+            // A history to keep: a pose and a key.
+            scene.selectedModel = 1;
+            ASSERT_TRUE(doc.OnCommand(kCmdNextFrame));
+            ASSERT_TRUE(doc.OnCommand(kCmdAddKey));
+            const std::string start = ProjectBytes(scene);
+            const size_t undoSteps = scene.undoIds.size();
+            const uint64_t undoTop = scene.UndoTopId();
+            ASSERT_GT(undoSteps, 0u);
+
+            ASSERT_TRUE(doc.ReadFile(kExamples + "cube.mqo", kind));
+            ASSERT_TRUE(host.held);
+            EXPECT_TRUE(doc.SceneLent());
+            EXPECT_FALSE(host.held->ReturnScene()) << "not before the copy is made";
+            EXPECT_TRUE(doc.SceneLent());
+            for (int id : {kCmdUndo, kCmdNextFrame, kCmdAddKey}) EXPECT_FALSE(doc.OnCommand(id)) << id;
+            if (whileCopying) host.held->Cancel();
+            std::thread worker([&] { host.held->Run(); });
+            while (!host.held->Copied()) std::this_thread::yield();
+            EXPECT_TRUE(host.held->ReturnScene());
+            EXPECT_FALSE(doc.SceneLent());
+            EXPECT_TRUE(doc.Reading()) << "the document still waits for the read";
+            EXPECT_FALSE(doc.QueryCommand(kCmdNextFrame).enabled);
+            worker.join();
+            if (!whileCopying) host.held->Cancel();
+            EXPECT_FALSE(doc.TakeOpenAside(*host.held));
+            host.held.reset();
+
+            EXPECT_EQ(ProjectBytes(scene), start);
+            EXPECT_EQ(scene.undoIds.size(), undoSteps);
+            EXPECT_EQ(scene.UndoTopId(), undoTop);
+            EXPECT_FALSE(doc.Reading());
+            EXPECT_FALSE(doc.SceneLent());
+            EXPECT_TRUE(host.reports.empty()) << "a cancel is no failure";
+            ASSERT_TRUE(doc.OnCommand(kCmdUndo)) << "the history works on as before";
+        }
+    }
+}

@@ -2,8 +2,10 @@
 // drawing and answering - a menu opens under the real pointer while the read runs, offering
 // only what leaves the document alone - and the document changes only when the read is
 // complete: the real Cancel button leaves it as it was; a completed read merges the model as one
-// step, which Ctrl+Z takes back. An export of the big model cancelled with the real button
-// leaves the file it was to replace as it was.
+// step, which Ctrl+Z takes back. An export of the big model copies the scene beside the window
+// too: the window draws and a real click opens a menu while the copy is made, and the real
+// Cancel button, during the copy or while it writes, leaves the file it was to replace as it
+// was.
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -160,9 +162,10 @@ private slots:
         QVERIFY(p.doc().IsModified());
         QVERIFY(p.frame().centralWidget()->isEnabled());
 
-        // The big model exported over an earlier file, and the export cancelled with the real
-        // button while it writes: the earlier file stays, nothing else is left, and the window
-        // was open to work meanwhile.
+        // The big model exported over an earlier file. Its scene is copied beside the window
+        // first: meanwhile the view draws, a real click opens the File menu (offering only what
+        // leaves the document alone), and the real Cancel button clicked during the copy ends
+        // the export with the earlier file as it was and nothing else left.
         const QString x = dir_.filePath(QStringLiteral("grid.x"));
         {
             QFile old(x);
@@ -172,12 +175,58 @@ private slots:
         const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
         int written = -1;
         connect(&p.reader(), &CReadAside::ExportFinished, this, [&](bool w) { written = w; });
-        OnNextDialog options([](QDialog*) { Key(QStringLiteral("Return")); });
-        p.doc().SaveAs(5, x.toStdString());
-        QVERIFY(options.done);
+        {
+            OnNextDialog options([](QDialog*) { Key(QStringLiteral("Return")); });
+            p.doc().SaveAs(5, x.toStdString());
+            QVERIFY(options.done);
+        }
         QVERIFY(p.reader().Busy());
-        QVERIFY2(p.frame().centralWidget()->isEnabled(), "the document stays open to edits during an export");
+        QVERIFY2(p.reader().Copying(), "the copy of 4.5 million triangles is still being made");
+        QVERIFY2(!p.frame().centralWidget()->isEnabled(), "the panes rest while the scene is copied");
+        int frames = 0;
+        connect(p.frame().ViewPane(), &QOpenGLWidget::frameSwapped, this, [&] { ++frames; });
+        p.frame().ViewPane()->update();
+        QTRY_VERIFY(frames > 0);
+        bool menuDuringCopy = false;
+        const QMetaObject::Connection shown =
+            connect(p.MenuOf(0), &QMenu::aboutToShow, this, [&] { menuDuringCopy = p.reader().Copying(); });
+        QMenu* file = p.OpenMenu(0);
+        disconnect(shown);
+        QVERIFY(file);
+        QVERIFY2(menuDuringCopy, "the click was answered while the copy was made");
+        QVERIFY(!p.ItemOf(file, kCmdFileSaveAs)->isEnabled());
+        QVERIFY(!p.ItemOf(file, kCmdFileNew)->isEnabled());
+        QVERIFY(p.ItemOf(file, kCmdExit)->isEnabled());
+        Key(QStringLiteral("Escape"));
+        QTRY_VERIFY(!file->isVisible());
         QPointer<QPushButton> cancel = p.frame().findChild<QPushButton*>(QStringLiteral("readCancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QVERIFY2(p.reader().Copying(), "the copy is still being made when Cancel is clicked");
+        Click(cancel, cancel->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.reader().Busy(), 120000);
+        QCOMPARE(written, 0);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
+        {
+            QFile kept(x);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("earlier export"));
+        }
+        QVERIFY(p.frame().centralWidget()->isEnabled());
+        QCOMPARE(p.scene->models.size(), size_t{1});
+        QVERIFY2(!QApplication::activeModalWidget(), "a cancel is no failure to report");
+
+        // Again, left to copy: the window opens to work once the copy is made, while the export
+        // still writes; the real Cancel button then ends it the same way.
+        written = -1;
+        {
+            OnNextDialog options([](QDialog*) { Key(QStringLiteral("Return")); });
+            p.doc().SaveAs(5, x.toStdString());
+            QVERIFY(options.done);
+        }
+        QVERIFY(p.reader().Busy());
+        QTRY_VERIFY_WITH_TIMEOUT(p.frame().centralWidget()->isEnabled(), 60000);
+        QVERIFY2(p.reader().Busy(), "the document is open to edits while the export writes");
+        cancel = p.frame().findChild<QPushButton*>(QStringLiteral("readCancel"));
         QVERIFY(cancel);
         QTRY_VERIFY(cancel->isVisible());
         QVERIFY2(p.reader().Busy(), "the export is still running when Cancel is clicked");
