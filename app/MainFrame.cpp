@@ -772,6 +772,10 @@ void CMainFrame::LayoutRows() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+    // Saving reads the whole scene (and stamps its version into it): not while a worker is
+    // still copying it. The copy ends at the speed of memory; then the question is asked.
+    if (doc_.IsModified() && doc_.SceneLent())
+        if (CReadAside* aside = findChild<CReadAside*>()) aside->WaitForCopy();
     if (!doc_.SaveModified()) {
         e->ignore();
         return;

@@ -144,6 +144,47 @@ private slots:
         QVERIFY2(clock.elapsed() < 10000, "the program ends without a read left behind");
     }
 
+    // File > Exit while an export copies the big scene: the save question (answered No with
+    // its key) comes once the copy is made, the window closes, the export is cancelled with
+    // the file it was to replace as it was and nothing else left, and the program ends.
+    void closingTheWindowDuringAnExportsCopy() {
+        auto p = std::make_unique<Program>();
+        QVERIFY(p->OpenByHand(model_));
+        QTRY_VERIFY_WITH_TIMEOUT(!p->reader().Busy(), 180000);
+        QCOMPARE(p->scene->models.size(), size_t{1});
+        QTemporaryDir out;
+        const QString x = QDir(out.path()).filePath(QStringLiteral("grid.x"));
+        {
+            QFile old(x);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier export");
+        }
+        {
+            OnNextDialog options([](QDialog*) { Key(QStringLiteral("Return")); });
+            p->doc().SaveAs(5, x.toStdString());
+            QVERIFY(options.done);
+        }
+        QVERIFY2(p->reader().Copying(), "the copy is still being made");
+        QMenu* file = p->OpenMenu(0);
+        QVERIFY(file);
+        QAction* exit = p->ItemOf(file, kCmdExit);
+        QVERIFY(exit && exit->isEnabled());
+        BoxKeys keys({QStringLiteral("alt+n")});
+        Click(file, file->actionGeometry(exit).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->frame().isVisible(), 30000);
+        QCOMPARE(keys.texts.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->reader().Busy(), 30000);
+        QElapsedTimer clock;
+        clock.start();
+        p.reset();
+        QVERIFY2(clock.elapsed() < 10000, "the program ends without work left behind");
+        QVERIFY(!CReadAside::LeftWorkBehind());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("grid.x")});
+        QFile kept(x);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier export"));
+    }
+
     // A read left to end is taken over whole: the model merged as one step.
     void aCompletedReadMergesTheModelAsOneStep() {
         Program p;
