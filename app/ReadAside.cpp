@@ -1,5 +1,6 @@
 #include "app/ReadAside.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -22,6 +23,20 @@ CReadAside::CReadAside(QMainWindow& window, CMotionDoc& doc) : QObject(&window),
     timer_ = new QTimer(this);
     timer_->setInterval(50);
     connect(timer_, &QTimer::timeout, this, &CReadAside::Poll);
+    // The status bar keeps the height the work's widgets take: a status bar growing when work
+    // starts (and shrinking when it ends) resizes the 3D view, and a resized view draws the
+    // whole scene at once, on this thread - seconds for a big model on a software renderer.
+    QStatusBar* status = window_.statusBar();
+    auto* bar = new QProgressBar(status);
+    auto* cancel = new QPushButton(tr("Cancel"), status);
+    status->insertPermanentWidget(0, bar);
+    status->insertPermanentWidget(1, cancel);
+    const int height = status->sizeHint().height();
+    status->removeWidget(bar);
+    status->removeWidget(cancel);
+    delete bar;
+    delete cancel;
+    status->setMinimumHeight(std::max(status->minimumHeight(), height));
 }
 
 namespace {

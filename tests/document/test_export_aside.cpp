@@ -17,6 +17,7 @@
 #include "scene/ProjectFile.h"
 #include "scene/SafeWrite.h"
 #include "tests/export/ExportTestKit.h"
+#include "viewport/ViewMath.h"
 
 using namespace export_kit;
 
@@ -239,4 +240,49 @@ TEST_F(ExportAside, AFailedExportIsReportedAsSaveAsReportsIt) {
         EXPECT_EQ(reports[0][0].first, FindExportFormat(type)->failureId);
         EXPECT_EQ(reports[1], reports[0]) << type;
     }
+}
+
+// While the copy is made on the worker, the window's thread draws the scene: the hierarchy
+// walk (which keeps each record's matrix and the model's world matrix as caches), the motion
+// path, the onion skin and the models' vertex data. None of that may write what the copy
+// reads (run under ThreadSanitizer to see a race), and the export writes what Save As writes.
+TEST_F(ExportAside, DrawingWhileTheSceneIsCopiedLeavesWhatTheCopyReads) {
+    TempDir aside("export-drawing"), direct("export-drawing-direct");
+    ExportHost host(true);
+    CQuorvane scene;
+    Figure(scene);
+    CModel grid = Grid(300);  // enough faces that the copy takes a while
+    grid.tracks = scene.models[0].tracks;
+    scene.models.push_back(std::move(grid));
+    scene.RefreshParentNames();
+    scene.BuildTraversal();
+    CQuorvane gridScene = scene;
+    CMotionDoc doc(scene, host);
+    doc.SaveAs(15, (aside.path() / "scene.glb").string());
+    ASSERT_TRUE(host.held);
+    CExportAside& write = *host.held;
+    std::thread worker([&] { write.Run(); });
+    int draws = 0;
+    std::vector<Matrix4> world;
+    std::vector<char> visited;
+    do {
+        WorldMatrices(scene, scene.currentAnimation, scene.currentFrame, world, visited);
+        for (size_t m = 0; m < scene.models.size(); ++m)
+            if (visited[m]) scene.models[m].worldMatrix = world[m];
+        (void)view::MotionPath(scene, 0);
+        (void)view::OnionSkinFrames(scene, 0, scene.currentFrame, 3, true);
+        (void)view::ModelVertices(scene.models[0], scene.materials.size());
+        ++draws;
+    } while (!write.Copied());
+    EXPECT_TRUE(write.ReturnScene());
+    worker.join();
+    EXPECT_GT(draws, 0);
+    EXPECT_TRUE(doc.TakeExportAside(write));
+    host.held.reset();
+
+    // What the direct way writes for the same scene.
+    ExportHost gridHost(false);
+    CMotionDoc gridDoc(gridScene, gridHost);
+    gridDoc.SaveAs(15, (direct.path() / "scene.glb").string());
+    EXPECT_EQ(ReadFile(aside.path() / "scene.glb"), ReadFile(direct.path() / "scene.glb"));
 }
