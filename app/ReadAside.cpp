@@ -185,7 +185,7 @@ void CReadAside::Poll() {
     if (!Copying()) GiveSceneBack();
     if (read_) {
         if (bar_) {
-            // A project or another modeller's model is read without a running count: busy only.
+            // Another modeller's model is read without a running count: busy only.
             if (read_->SizeKnown()) {
                 bar_->setRange(0, 1000);
                 bar_->setValue(static_cast<int>(read_->Progress() * 1000));

@@ -2,8 +2,10 @@
 # Time from the start of the program to its first painted window and to the first picture with
 # the model, with a large model named on the command line (bench/gui/window_first.cpp); then the
 # same model read by File > Open into the shown window (bench/gui/open_answer.cpp): the time to
-# the first answered click and the longest stall of the window while it reads. On a virtual X
-# server.
+# the first answered click and the longest stall of the window while it reads; then Save As of
+# the read model to a .glb (bench/gui/export_answer.cpp): the time to the first answered click
+# and the longest stall of the window from choosing the export until it is written. On a virtual
+# X server.
 #
 # Usage: bench/run_window_bench.sh [BUILD_FOLDER]
 #   BENCH_DIR   folder of the generated model (default /tmp/bench-window)
@@ -22,6 +24,7 @@ runs=${RUNS:-2}
 die() { echo "error: $*" >&2; exit 2; }
 [ -x "$build/window_first" ] || die "no window_first in '$build' (build the target window_first)"
 [ -x "$build/open_answer" ] || die "no open_answer in '$build' (build the target open_answer)"
+[ -x "$build/export_answer" ] || die "no export_answer in '$build' (build the target export_answer)"
 command -v xvfb-run >/dev/null || die "xvfb-run is missing (package 'xvfb')"
 command -v xdotool >/dev/null || die "xdotool is missing (package 'xdotool')"
 if [ ! -s "$bench_dir/large.mqo" ]; then
@@ -37,4 +40,9 @@ for ((i = 1; i <= runs; i++)); do
   echo "File > Open, run $i:"
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/open_answer" "$bench_dir/large.mqo" 2>/dev/null |
     sed 's/^/  /' || die "open_answer failed"
+done
+for ((i = 1; i <= runs; i++)); do
+  echo "Save As .glb, run $i:"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/export_answer" "$bench_dir/large.mqo" 2>/dev/null |
+    sed 's/^/  /' || die "export_answer failed"
 done

@@ -4,6 +4,7 @@
 
 
 #include "import/LoaderMQO.h"
+#include "import/ReadWatch.h"
 #include "import/Texture.h"
 #include "scene/ProjectFile.h"
 #include "scene/Scene.h"
@@ -29,9 +30,27 @@ OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path, const For
     OpenResult res;
     const std::string ext = OpenExtension(path);
     if (ext == "trm") {
+        // A project is gone through twice - read into memory, then taken apart - and a watch
+        // of the read hears both as one way through twice the file's size; a cancel stops
+        // either within a block.
+        ReadWatch* watch = CurrentReadWatch();
+        ReadProgress loading, parsing;
+        if (watch) {
+            loading = [watch](int64_t done, int64_t total) {
+                watch->total.store(2 * total, std::memory_order_relaxed);
+                watch->done.store(done, std::memory_order_relaxed);
+                return !watch->cancel.load(std::memory_order_relaxed);
+            };
+            parsing = [watch](int64_t done, int64_t total) {
+                watch->total.store(2 * total, std::memory_order_relaxed);
+                watch->done.store(total + done, std::memory_order_relaxed);
+                return !watch->cancel.load(std::memory_order_relaxed);
+            };
+        }
         std::string bytes;
-        if (!ReadWholeFile(path, bytes, &res.error)) return res;
-        if (!ReadProjectBytes(scene, bytes, &res.error)) return res;
+        if (!ReadWholeFile(path, bytes, &res.error, loading)) return res;
+        if (!ReadProjectBytes(scene, bytes, &res.error, parsing)) return res;
+        if (watch) watch->done.store(watch->total.load(std::memory_order_relaxed), std::memory_order_relaxed);
         res.projectRead = true;
         scene.ReleaseRenderResources();
         // Relative texture names resolve beside the project.
@@ -45,7 +64,11 @@ OpenResult OpenDocumentFile(CQuorvane& scene, const std::string& path, const For
         }
         scene.reportedMissingTextures.clear();
         ReloadAllTextures(scene);
-        for (CModel& m : scene.models) m.ComputeSmoothing();
+        for (CModel& m : scene.models) {
+            // A cancelled read is thrown away whole: what is left of it need not be made.
+            if (watch && watch->cancel.load(std::memory_order_relaxed)) break;
+            m.ComputeSmoothing();
+        }
     } else if (ext == "mqo") {
         CQuorvane::EditStep step(scene, kStepImport);
         ImportMQO(scene, path, &res.importResult);

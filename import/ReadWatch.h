@@ -6,13 +6,16 @@
 #include <cstdint>
 
 struct ReadWatch {
-    std::atomic<int64_t> done{0};   // bytes read so far
-    std::atomic<int64_t> total{0};  // the file's size; 0 while unknown
+    // Bytes gone through so far, of `total`: the file's size (0 while unknown), or twice that
+    // for a project, which is read into memory and then taken apart.
+    std::atomic<int64_t> done{0};
+    std::atomic<int64_t> total{0};
     std::atomic<bool> cancel{false};
 };
 
 // The watch of reads on the calling thread (null: none). While one is set, the Metasequoia
 // reader reports its position after every block it reads, and a cancelled watch makes the
-// reader meet the end of the file at once: what it returns is then to be thrown away.
+// reader meet the end of the file at once: what it returns is then to be thrown away. A
+// project read reports every block too and stops at a cancel with the scene unchanged.
 void SetReadWatch(ReadWatch* watch);
 ReadWatch* CurrentReadWatch();

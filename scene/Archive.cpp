@@ -46,8 +46,17 @@ void CArchive::WriteString(const std::string& s) {
     WriteBytes(s.data(), s.size());
 }
 
-void CArchive::Need(size_t n, const char* what) {
-    if (n > size_ - pos_) throw CArchiveException(std::string("the file ends inside ") + what);
+void CArchive::ThrowShort(const char* what) { throw CArchiveException(std::string("the file ends inside ") + what); }
+
+void CArchive::SetProgress(std::function<bool(size_t)> progress, size_t every) {
+    progress_ = std::move(progress);
+    every_ = every > 0 ? every : 1;
+    nextReport_ = progress_ ? pos_ : SIZE_MAX;
+}
+
+void CArchive::Report() {
+    nextReport_ = pos_ + every_;
+    if (!progress_(pos_)) throw CArchiveException("the read was stopped");
 }
 
 uint8_t CArchive::ReadByte() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -43,16 +44,28 @@ public:
     // not fit in the bytes left (so absurd counts fail before anything is allocated).
     uint32_t ReadCountOf(size_t minBytes, const char* what);
 
+    // While loading: `progress` hears the position at the first read past every `every` bytes;
+    // when it answers false the next read throws CArchiveException (the read was stopped).
+    void SetProgress(std::function<bool(size_t position)> progress, size_t every);
+
     size_t Remaining() const { return size_ - pos_; }
     size_t Position() const { return pos_; }
     const std::string& Buffer() const { return out_; }
 
 private:
-    void Need(size_t n, const char* what);
+    void Need(size_t n, const char* what) {
+        if (n > size_ - pos_) ThrowShort(what);
+        if (pos_ >= nextReport_) Report();
+    }
+    [[noreturn]] void ThrowShort(const char* what);
+    void Report();
 
     bool storing_;
     std::string out_;
     const unsigned char* data_ = nullptr;
     size_t size_ = 0;
     size_t pos_ = 0;
+    std::function<bool(size_t)> progress_;
+    size_t every_ = 0;
+    size_t nextReport_ = SIZE_MAX;
 };

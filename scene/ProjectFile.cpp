@@ -93,9 +93,12 @@ std::string ProjectBytes(CQuorvane& scene) {
     return ar.Buffer();
 }
 
-bool ReadProjectBytes(CQuorvane& scene, const std::string& bytes, std::string* error) {
+bool ReadProjectBytes(CQuorvane& scene, const std::string& bytes, std::string* error, const ReadProgress& progress) {
     try {
         CArchive ar(bytes.data(), bytes.size());
+        const int64_t total = static_cast<int64_t>(bytes.size());
+        if (progress)
+            ar.SetProgress([&](size_t at) { return progress(static_cast<int64_t>(at), total); }, kReadProgressBlock);
         scene.Serialize(ar);
         return true;
     } catch (const CArchiveException& e) {

@@ -405,3 +405,89 @@ TEST(OpenAside, ACancelledMergeLeavesTheDocumentAsItWas) {
         }
     }
 }
+
+// A project read beside the document reports how far it has got - the file read into memory,
+// then taken apart, as one way through twice its size - and a cancel stops it within a block,
+// long before its end, with the document as it was.
+TEST(OpenAside, AProjectReadReportsItsWayAndStopsAtACancelWithinABlock) {
+    const fs::path dir = fs::temp_directory_path() / ("darudu-aside-progress-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // A grid of 2 n^2 triangles as a model file, kept as a project of tens of megabytes.
+    const int n = 600;
+    {
+        std::ofstream f(dir / "grid.mqo", std::ios::binary);
+        f << "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\nObject \"grid\" {\r\n\tfacet 59.5\r\n\tvertex "
+          << (n + 1) * (n + 1) << " {\r\n";
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) f << "\t\t" << x << " 0 " << y << "\r\n";
+        f << "\t}\r\n\tface " << 2 * n * n << " {\r\n";
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int a = y * (n + 1) + x, b = a + 1, c = a + n + 2, d = a + n + 1;
+                f << "\t\t3 V(" << a << ' ' << b << ' ' << c << ")\r\n\t\t3 V(" << a << ' ' << c << ' ' << d << ")\r\n";
+            }
+        f << "\t}\r\n}\r\nEof\r\n";
+    }
+    const std::string project = (dir / "grid.trm").string();
+    {
+        RecordingHost host;
+        CQuorvane scene;
+        CMotionDoc doc(scene, host);
+        ASSERT_TRUE(doc.OpenDocumentFile((dir / "grid.mqo").string()));
+        ASSERT_TRUE(doc.SaveProject(project));
+    }
+    const int64_t size = static_cast<int64_t>(fs::file_size(project));
+    ASSERT_GT(size, 20 * kReadProgressBlock);
+
+    AsideHost host;
+    CQuorvane scene;
+    CMotionDoc doc(scene, host);
+    doc.OnNewDocument();
+    doc.OpenDocumentFile(kExamples + "arm.mqo");
+    ASSERT_TRUE(host.Finish(doc));
+    doc.SetModifiedFlag(false);
+    const std::string start = ProjectBytes(scene);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "read to its end");
+        ASSERT_TRUE(doc.ReadFile(project, ReadKind::kOpenCommand));
+        ASSERT_TRUE(host.held);
+        COpenAside& read = *host.held;
+        std::thread worker([&] { read.Run(); });
+        // Followed as the progress bar follows it, cancelled once a third of the way through
+        // taking the project apart.
+        std::vector<double> seen;
+        double atCancel = -1;
+        while (!read.Finished()) {
+            const double p = read.SizeKnown() ? read.Progress() : 0.0;
+            if (seen.empty() || p != seen.back()) seen.push_back(p);
+            if (cancel && atCancel < 0 && p > 0.66) {
+                read.Cancel();
+                atCancel = read.Progress();
+            }
+            std::this_thread::yield();
+        }
+        worker.join();
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the bar never goes back";
+        EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](double p) { return p > 0 && p < 0.5; }), 2)
+            << "the file read into memory is reported block by block";
+        EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](double p) { return p > 0.5 && p < 1; }), 2)
+            << "taking it apart is reported block by block";
+        if (!cancel) {
+            EXPECT_EQ(read.Progress(), 1.0);
+            EXPECT_TRUE(doc.TakeOpenAside(read));
+            host.held.reset();
+            ASSERT_EQ(scene.models.size(), 1u);
+            EXPECT_EQ(scene.models[0].faces.size(), size_t{2} * n * n);
+            continue;
+        }
+        ASSERT_GE(atCancel, 0) << "the read ended before it could be cancelled";
+        const double block = static_cast<double>(kReadProgressBlock) / static_cast<double>(2 * size);
+        EXPECT_LE(read.Progress(), atCancel + 2 * block) << "stopped within a block of the cancel";
+        EXPECT_FALSE(doc.TakeOpenAside(read));
+        host.held.reset();
+        EXPECT_EQ(ProjectBytes(scene), start);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_TRUE(host.reports.empty()) << "a cancel is no failure";
+    }
+    fs::remove_all(dir);
+}
