@@ -5,7 +5,10 @@
 
 std::vector<int> CQuorvane::TreeOrder() {
     const int n = static_cast<int>(models.size());
-    for (CModel& m : models) m.inTree = 0;
+    // Reached models are marked apart from the models: the panes ask for the order while they
+    // draw, and a worker may be copying the models meanwhile. Each model's flag is set after
+    // the walk, and only where it changes.
+    std::vector<char> reached(static_cast<size_t>(n), 0);
     // Children of each model (and of "none", slot n) in list order. A model reaches the order
     // only through its parent, so this visits exactly what a rescan of the whole list per parent
     // would, without its quadratic cost; links to nowhere, other negative values and cycles are
@@ -29,11 +32,13 @@ std::vector<int> CQuorvane::TreeOrder() {
             continue;
         }
         const int c = children[parent][next++];
-        if (models[c].inTree) continue;
-        models[c].inTree = 1;
+        if (reached[c]) continue;
+        reached[c] = 1;
         order.push_back(c);
         stack.emplace_back(c, 0);
     }
+    for (int i = 0; i < n; ++i)
+        if (models[i].inTree != reached[i]) models[i].inTree = reached[i];
     return order;
 }
 
