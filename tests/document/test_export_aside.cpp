@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "document/DlgSave.h"
+#include "document/DopeSheet.h"
 #include "document/DocHost.h"
 #include "document/Document.h"
 #include "document/ExportAside.h"
@@ -244,7 +245,7 @@ TEST_F(ExportAside, AFailedExportIsReportedAsSaveAsReportsIt) {
 
 // While the copy is made on the worker, the window's thread draws the scene: the hierarchy
 // walk (which keeps each record's matrix and the model's world matrix as caches), the motion
-// path, the onion skin and the models' vertex data. None of that may write what the copy
+// path, the onion skin, the models' vertex data and the dope sheet's rows. None of that may write what the copy
 // reads (run under ThreadSanitizer to see a race), and the export writes what Save As writes.
 TEST_F(ExportAside, DrawingWhileTheSceneIsCopiedLeavesWhatTheCopyReads) {
     TempDir aside("export-drawing"), direct("export-drawing-direct");
@@ -272,6 +273,7 @@ TEST_F(ExportAside, DrawingWhileTheSceneIsCopiedLeavesWhatTheCopyReads) {
         (void)view::MotionPath(scene, 0);
         (void)view::OnionSkinFrames(scene, 0, scene.currentFrame, 3, true);
         (void)view::ModelVertices(scene.models[0], scene.materials.size());
+        (void)CDopeSheet::Rows(scene);
         ++draws;
     } while (!write.Copied());
     EXPECT_TRUE(write.ReturnScene());
