@@ -245,8 +245,9 @@ TEST_F(ExportAside, AFailedExportIsReportedAsSaveAsReportsIt) {
 
 // While the copy is made on the worker, the window's thread draws the scene: the hierarchy
 // walk (which keeps each record's matrix and the model's world matrix as caches), the motion
-// path, the onion skin, the models' vertex data and the dope sheet's rows. None of that may write what the copy
-// reads (run under ThreadSanitizer to see a race), and the export writes what Save As writes.
+// path, the onion skin and the dope sheet's rows. None of that may write what the copy reads
+// (run under ThreadSanitizer to see a race), and the export writes what Save As writes. (Making
+// a model's vertex data writes its corner normals: the view leaves that until the copy is made.)
 TEST_F(ExportAside, DrawingWhileTheSceneIsCopiedLeavesWhatTheCopyReads) {
     TempDir aside("export-drawing"), direct("export-drawing-direct");
     ExportHost host(true);
@@ -272,7 +273,6 @@ TEST_F(ExportAside, DrawingWhileTheSceneIsCopiedLeavesWhatTheCopyReads) {
             if (visited[m]) scene.models[m].worldMatrix = world[m];
         (void)view::MotionPath(scene, 0);
         (void)view::OnionSkinFrames(scene, 0, scene.currentFrame, 3, true);
-        (void)view::ModelVertices(scene.models[0], scene.materials.size());
         (void)CDopeSheet::Rows(scene);
         ++draws;
     } while (!write.Copied());
