@@ -1,8 +1,9 @@
 // Reads and exports on a worker thread while the main window keeps drawing and answering: a
 // progress bar and a Cancel button in the status bar; during a read the panes and toolbars are
 // closed to input (the menus still open, offering only what leaves the document alone) and the
-// document takes the result over only when it is complete. One piece of work at a time; work
-// asked for meanwhile (the files of one drop) waits its turn.
+// document takes the result over only when it is complete; so too while an export's copy of the
+// scene is made on the worker, after which the document is open to edits while it writes. One
+// piece of work at a time; work asked for meanwhile (the files of one drop) waits its turn.
 #pragma once
 
 #include <QList>
