@@ -449,6 +449,14 @@ void CMotionView::EmptyTrash() {
 
 void CMotionView::resizeGL(int, int) {}
 
+void CMotionView::changeEvent(QEvent* e) {
+    // The picture is the same whether the view takes input or not: the panes resting while work
+    // runs beside the window, and opening again, draw no new frame - one of a big scene costs
+    // seconds on a software renderer, and the window answers nothing meanwhile.
+    if (e->type() == QEvent::EnabledChange) return;
+    QOpenGLWidget::changeEvent(e);
+}
+
 void CMotionView::paintGL() {
     view::FrameMeter& meter = Meter();
     if (meter.Paint(SystemMilliseconds(), doc_.Scene().framesPerSecond) && meter.measuredRate >= 0) {
