@@ -219,8 +219,8 @@ std::unique_ptr<COpenAside> CMotionDoc::MakeOpenAside(const std::string& path, R
     read->foreign = foreignImport;
     read->busy_ = std::make_shared<int>(0);
     reading_ = read->busy_;
-    read->lent_ = std::make_shared<int>(0);
-    lent_ = read->lent_;
+    read->loan_.lent = std::make_shared<int>(0);
+    lent_ = read->loan_.lent;
     return read;
 }
 
@@ -337,8 +337,8 @@ std::unique_ptr<CExportAside> CMotionDoc::BeginExportAside(int typeIndex, const 
     auto write = std::make_unique<CExportAside>(scene_, typeIndex, path, options, host_.ProgramFolder());
     write->busy_ = std::make_shared<int>(0);
     exporting_ = write->busy_;
-    write->lent_ = std::make_shared<int>(0);
-    lent_ = write->lent_;
+    write->loan_.lent = std::make_shared<int>(0);
+    lent_ = write->loan_.lent;
     return write;
 }
 

@@ -6,27 +6,14 @@
 
 CExportAside::CExportAside(const CQuorvane& scene, int typeIndex, std::string path, const ExportOptions& options,
                            std::string programFolder)
-    : typeIndex_(typeIndex), path_(std::move(path)), options_(options), source_(&scene) {
+    : typeIndex_(typeIndex), path_(std::move(path)), options_(options), loan_(scene) {
     host_.folder = std::move(programFolder);
 }
 
 CExportAside::~CExportAside() = default;
 
-bool CExportAside::ReturnScene() {
-    if (!copied_) return false;
-    source_ = nullptr;
-    lent_.reset();
-    return true;
-}
-
 void CExportAside::Run() {
-    try {
-        if (source_) scene_ = std::make_unique<CQuorvane>(*source_);
-    } catch (const std::bad_alloc&) {
-        scene_.reset();
-    }
-    // From here on nothing reads the document's scene.
-    copied_ = true;
+    scene_ = loan_.Copy();
     if (!scene_) {
         error_ = path_ + ": not enough memory to write the file";
         finished_ = true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "export/Common.h"
+#include "document/SceneLoan.h"
 #include "export/Dispatch.h"
 #include "scene/Host.h"
 #include "scene/SafeWrite.h"
@@ -38,10 +39,10 @@ public:
     void Run();
     // Whether Run has copied the scene (or could not, for want of memory), so that the
     // document's scene is free again (any thread).
-    bool Copied() const { return copied_; }
+    bool Copied() const { return loan_.Copied(); }
     // On the document's thread, once Copied(): the document's scene
     // is no longer lent. False, and nothing done, while the copy is still being made.
-    bool ReturnScene();
+    bool ReturnScene() { return loan_.Return(); }
     // Asks the writer to stop at its next write (any thread): its files are discarded. A
     // cancel that comes after the last file was moved into place changes nothing.
     void Cancel() { watch_.cancel = true; }
@@ -73,16 +74,12 @@ private:
     std::string path_;
     ExportOptions options_;
     KeepingHost host_;
-    // The document's scene until the copy is made; the copy from then on.
-    const CQuorvane* source_;
-    std::unique_ptr<CQuorvane> scene_;
-    std::atomic<bool> copied_{false};
+    CSceneLoan loan_;
+    std::unique_ptr<CQuorvane> scene_;  // the copy, once made
     WriteWatch watch_;
     ExportStatus status_ = ExportStatus::kFailed;
     std::string error_, warning_;
     std::atomic<bool> finished_{false};
     // Held while the export exists; the document counts itself busy as long as it is.
     std::shared_ptr<void> busy_;
-    // Held until the scene is given back; the document takes no change meanwhile.
-    std::shared_ptr<void> lent_;
 };

@@ -1,27 +1,14 @@
 #include "document/OpenAside.h"
 
 COpenAside::COpenAside(const CQuorvane& scene, std::string path, std::string programFolder, ReadKind kind)
-    : path_(std::move(path)), kind_(kind), source_(&scene) {
+    : path_(std::move(path)), kind_(kind), loan_(scene) {
     host_.folder = std::move(programFolder);
 }
 
 COpenAside::~COpenAside() = default;
 
-bool COpenAside::ReturnScene() {
-    if (!copied_) return false;
-    source_ = nullptr;
-    lent_.reset();
-    return true;
-}
-
 void COpenAside::Run() {
-    try {
-        if (source_) scene_ = std::make_unique<CQuorvane>(*source_);
-    } catch (const std::bad_alloc&) {
-        scene_.reset();
-    }
-    // From here on nothing reads the document's scene.
-    copied_ = true;
+    scene_ = loan_.Copy();
     if (!scene_) {
         result_ = OpenResult{};
         result_.error = "not enough memory to read the file";

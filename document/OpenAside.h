@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/Open.h"
+#include "document/SceneLoan.h"
 #include "import/ReadWatch.h"
 #include "scene/Host.h"
 #include "scene/Scene.h"
@@ -33,11 +34,11 @@ public:
     void Run();
     // Whether Run has copied the scene (or could not, for want of memory): nothing reads the
     // document's scene any more (any thread).
-    bool Copied() const { return copied_; }
+    bool Copied() const { return loan_.Copied(); }
     // On the document's thread, once Copied(): the document's scene
     // is no longer lent. The document stays closed to changes until the read is taken over or
     // thrown away. False, and nothing done, while the copy is still being made.
-    bool ReturnScene();
+    bool ReturnScene() { return loan_.Return(); }
     // Asks the read to stop at its next block of input (any thread). The result is then
     // thrown away.
     void Cancel() { watch_.cancel = true; }
@@ -73,13 +74,9 @@ private:
     ReadKind kind_;
     // Held while the read exists; the document counts itself busy as long as it is.
     std::shared_ptr<void> busy_;
-    // Held until the scene is given back.
-    std::shared_ptr<void> lent_;
     KeepingHost host_;
-    // The document's scene until the copy is made; null when the copy failed.
-    const CQuorvane* source_;
-    std::unique_ptr<CQuorvane> scene_;
-    std::atomic<bool> copied_{false};
+    CSceneLoan loan_;
+    std::unique_ptr<CQuorvane> scene_;  // the copy, once made; null when it could not be
     // Where the models' render geometry is made once the read is complete (null: none).
     CRenderDevice* geometry_ = nullptr;
     ReadWatch watch_;
