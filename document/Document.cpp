@@ -213,14 +213,18 @@ std::unique_ptr<COpenAside> CMotionDoc::BeginOpenAside(const std::string& path) 
     return MakeOpenAside(path, ReadKind::kOpen);
 }
 
+void CMotionDoc::Lend(CWorkAside& work, std::weak_ptr<void>& busy) {
+    work.busy_ = std::make_shared<int>(0);
+    busy = work.busy_;
+    work.lent_ = std::make_shared<int>(0);
+    lent_ = work.lent_;
+}
+
 std::unique_ptr<COpenAside> CMotionDoc::MakeOpenAside(const std::string& path, ReadKind kind) {
     if (Reading()) return nullptr;
     auto read = std::make_unique<COpenAside>(scene_, path, host_.ProgramFolder(), kind);
     read->foreign = foreignImport;
-    read->busy_ = std::make_shared<int>(0);
-    reading_ = read->busy_;
-    read->loan_.lent = std::make_shared<int>(0);
-    lent_ = read->loan_.lent;
+    Lend(*read, reading_);
     return read;
 }
 
@@ -335,10 +339,7 @@ std::unique_ptr<CExportAside> CMotionDoc::BeginExportAside(int typeIndex, const 
     ExportOptions options;
     if (AskExportOptions(host_, typeIndex, &options) != ExportStatus::kWritten) return nullptr;
     auto write = std::make_unique<CExportAside>(scene_, typeIndex, path, options, host_.ProgramFolder());
-    write->busy_ = std::make_shared<int>(0);
-    exporting_ = write->busy_;
-    write->loan_.lent = std::make_shared<int>(0);
-    lent_ = write->loan_.lent;
+    Lend(*write, exporting_);
     return write;
 }
 

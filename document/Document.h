@@ -15,6 +15,7 @@
 class CArchive;
 class CExportAside;
 class COpenAside;
+class CWorkAside;
 class CQuorvane;
 
 // Command numbers of menus, toolbars and keys.
@@ -261,6 +262,8 @@ private:
     std::string title_ = kTextUntitled;
     // Alive while a read or an export handed out by this document exists.
     std::weak_ptr<void> reading_, exporting_, lent_;
+    // Lends the scene to `work`, which counts as `busy` (a read or an export) while it exists.
+    void Lend(CWorkAside& work, std::weak_ptr<void>& busy);
     std::string lastFolder_;  // of the last file chosen in one of the document's choosers
 };
 

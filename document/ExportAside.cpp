@@ -6,20 +6,16 @@
 
 CExportAside::CExportAside(const CQuorvane& scene, int typeIndex, std::string path, const ExportOptions& options,
                            std::string programFolder)
-    : typeIndex_(typeIndex), path_(std::move(path)), options_(options), loan_(scene) {
-    host_.folder = std::move(programFolder);
-}
+    : CWorkAside(scene, std::move(programFolder)), typeIndex_(typeIndex), path_(std::move(path)), options_(options) {}
 
 CExportAside::~CExportAside() = default;
 
 void CExportAside::Run() {
-    scene_ = loan_.Copy();
-    if (!scene_) {
+    if (!CopyScene()) {
         error_ = path_ + ": not enough memory to write the file";
         finished_ = true;
         return;
     }
-    scene_->host = &host_;
     // The copy never draws; the writers work out what the renderer would otherwise keep current.
     scene_->device = nullptr;
     // The history is no part of any export, and can be large.

@@ -2,11 +2,8 @@
 // scene, so edits made while it writes cannot tear what it writes; a cancelled export removes
 // its temporaries and leaves the files it was to replace as they were.
 //
-// The copy itself is made on the worker too (a big model's faces take seconds to copy): until
-// it is complete the document's scene is lent to the worker, and the document refuses every
-// change and the window writes nothing into the scene (CMotionDoc::SceneLent). Once Copied(),
-// the document's thread gives the scene back (ReturnScene) and editing goes on while the copy
-// is written.
+// The copy itself is made on the worker too (see CWorkAside). Once Copied(), the document's
+// thread gives the scene back (ReturnScene) and editing goes on while the copy is written.
 #pragma once
 
 #include <atomic>
@@ -17,37 +14,28 @@
 #include <vector>
 
 #include "export/Common.h"
-#include "document/SceneLoan.h"
+#include "document/WorkAside.h"
 #include "export/Dispatch.h"
 #include "scene/Host.h"
 #include "scene/SafeWrite.h"
 
 class CQuorvane;
 
-class CExportAside {
+class CExportAside : public CWorkAside {
 public:
     // On the document's thread: `scene` written as type `typeIndex` to `path` with `options`,
     // as it is when Run has copied it. `scene` must stay unchanged and alive until then.
     CExportAside(const CQuorvane& scene, int typeIndex, std::string path, const ExportOptions& options,
                  std::string programFolder);
     ~CExportAside();
-    CExportAside(const CExportAside&) = delete;
-    CExportAside& operator=(const CExportAside&) = delete;
 
     // Copies the scene, then derives the frames and writes, on any thread. A cancel that comes
     // while the copy is made stops the export before it writes anything.
     void Run();
-    // Whether Run has copied the scene (or could not, for want of memory), so that the
-    // document's scene is free again (any thread).
-    bool Copied() const { return loan_.Copied(); }
-    // On the document's thread, once Copied(): the document's scene
-    // is no longer lent. False, and nothing done, while the copy is still being made.
-    bool ReturnScene() { return loan_.Return(); }
     // Asks the writer to stop at its next write (any thread): its files are discarded. A
     // cancel that comes after the last file was moved into place changes nothing.
     void Cancel() { watch_.cancel = true; }
     bool CancelRequested() const { return watch_.cancel; }
-    bool Finished() const { return finished_; }
     // Bytes written so far (any thread).
     int64_t BytesWritten() const { return watch_.written; }
 
@@ -59,27 +47,12 @@ public:
     bool Cancelled() const { return finished_ && watch_.cancel && status_ != ExportStatus::kWritten; }
     const std::string& Error() const { return error_; }
     const std::string& Warning() const { return warning_; }
-    const std::vector<std::pair<int, std::string>>& Messages() const { return host_.messages; }
 
 private:
-    struct KeepingHost : CHost {
-        void ShowMessage(int id, const std::string& text) override { messages.emplace_back(id, text); }
-        std::string ProgramFolder() override { return folder; }
-        std::string folder;
-        std::vector<std::pair<int, std::string>> messages;
-    };
-
-    friend class CMotionDoc;
     int typeIndex_;
     std::string path_;
     ExportOptions options_;
-    KeepingHost host_;
-    CSceneLoan loan_;
-    std::unique_ptr<CQuorvane> scene_;  // the copy, once made
     WriteWatch watch_;
     ExportStatus status_ = ExportStatus::kFailed;
     std::string error_, warning_;
-    std::atomic<bool> finished_{false};
-    // Held while the export exists; the document counts itself busy as long as it is.
-    std::shared_ptr<void> busy_;
 };

@@ -1,21 +1,17 @@
 #include "document/OpenAside.h"
 
 COpenAside::COpenAside(const CQuorvane& scene, std::string path, std::string programFolder, ReadKind kind)
-    : path_(std::move(path)), kind_(kind), loan_(scene) {
-    host_.folder = std::move(programFolder);
-}
+    : CWorkAside(scene, std::move(programFolder)), path_(std::move(path)), kind_(kind) {}
 
 COpenAside::~COpenAside() = default;
 
 void COpenAside::Run() {
-    scene_ = loan_.Copy();
-    if (!scene_) {
+    if (!CopyScene()) {
         result_ = OpenResult{};
         result_.error = "not enough memory to read the file";
         finished_ = true;
         return;
     }
-    scene_->host = &host_;
     // No device: textures for the device are made when the document takes the scene over, on
     // the thread that owns the device. The models' geometry is plain data, made here once the
     // read is complete, so that the big part of that work stays off the device's thread too.

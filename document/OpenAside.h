@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "document/Open.h"
-#include "document/SceneLoan.h"
+#include "document/WorkAside.h"
 #include "import/ReadWatch.h"
 #include "scene/Host.h"
 #include "scene/Scene.h"
 
-class COpenAside {
+class COpenAside : public CWorkAside {
 public:
     // On the document's thread: the scene as the read starts from it, copied by Run on the
     // worker (a big model's faces take seconds to copy), so `scene` must stay unchanged and
@@ -26,25 +26,16 @@ public:
     COpenAside(const CQuorvane& scene, std::string path, std::string programFolder,
                ReadKind kind = ReadKind::kOpen);
     ~COpenAside();
-    COpenAside(const COpenAside&) = delete;
-    COpenAside& operator=(const COpenAside&) = delete;
 
     // The copy of the scene, then the read, on any thread; messages for the user are kept for
     // the document's thread.
     void Run();
-    // Whether Run has copied the scene (or could not, for want of memory): nothing reads the
-    // document's scene any more (any thread).
-    bool Copied() const { return loan_.Copied(); }
-    // On the document's thread, once Copied(): the document's scene
-    // is no longer lent. The document stays closed to changes until the read is taken over or
-    // thrown away. False, and nothing done, while the copy is still being made.
-    bool ReturnScene() { return loan_.Return(); }
+    // Once the scene is given back (ReturnScene) the document stays closed to changes until
+    // the read is taken over or thrown away.
     // Asks the read to stop at its next block of input (any thread). The result is then
     // thrown away.
     void Cancel() { watch_.cancel = true; }
     bool Cancelled() const { return watch_.cancel; }
-    // Whether Run has returned (any thread).
-    bool Finished() const { return finished_; }
     // How far the read has got, 0 to 1 (0 while the size is unknown).
     double Progress() const;
 
@@ -56,30 +47,15 @@ public:
     // Whether the size of the input is known, so that Progress means something.
     bool SizeKnown() const { return watch_.total > 0; }
     const OpenResult& Result() const { return result_; }
-    // The scene as the read left it, and what it had to say (message number, text).
+    // The scene as the read left it; null when it could not be copied.
     CQuorvane& Scene() { return *scene_; }
-    const std::vector<std::pair<int, std::string>>& Messages() const { return host_.messages; }
 
 private:
-    // Keeps the messages of a read that runs away from the program's windows.
-    struct KeepingHost : CHost {
-        void ShowMessage(int id, const std::string& text) override { messages.emplace_back(id, text); }
-        std::string ProgramFolder() override { return folder; }
-        std::string folder;
-        std::vector<std::pair<int, std::string>> messages;
-    };
-
     friend class CMotionDoc;
     std::string path_;
     ReadKind kind_;
-    // Held while the read exists; the document counts itself busy as long as it is.
-    std::shared_ptr<void> busy_;
-    KeepingHost host_;
-    CSceneLoan loan_;
-    std::unique_ptr<CQuorvane> scene_;  // the copy, once made; null when it could not be
     // Where the models' render geometry is made once the read is complete (null: none).
     CRenderDevice* geometry_ = nullptr;
     ReadWatch watch_;
     OpenResult result_;
-    std::atomic<bool> finished_{false};
 };
