@@ -30,6 +30,7 @@
 #include "app/MainFrame.h"
 #include "app/MotionApp.h"
 #include "app/ReadAside.h"
+#include "bench/gui/BenchProgram.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 
@@ -66,18 +67,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: export_answer MODEL\n");
         return 2;
     }
-    QTemporaryDir config, data, out;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    QTemporaryDir out;
+    BenchProgram p(argc, argv);
+    QApplication& app = p.app;
+    CQuorvane& scene = p.scene;
+    CMotionApp& motion = p.motion;
     const std::string model = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
     const QString target = QDir(out.path()).filePath(QStringLiteral("large.glb"));
-    CQuorvane scene;
-    CMotionApp motion(scene);
-    if (!motion.InitInstance({QStringLiteral("Darudu")})) return 2;
-    CMainFrame& frame = *motion.MainFrame();
-    QMenuBar* bar = frame.menuBar();
-    QMenu* file = bar->actions().value(0) ? bar->actions().value(0)->menu() : nullptr;
+    if (!p.Start({QStringLiteral("Darudu")})) return 2;
+    CMainFrame& frame = p.frame();
+    QMenu* file = p.FileMenu();
     if (!file) return 2;
 
     QElapsedTimer clock;
@@ -101,9 +100,7 @@ int main(int argc, char** argv) {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->accept();
             asked = now;
-            QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(title.x()),
-                                                                QString::number(title.y()), QStringLiteral("click"),
-                                                                QStringLiteral("1")});
+            ClickThroughX(title);
         }
         const bool open = frame.centralWidget()->isEnabled();
         if (!open) closed = true;
@@ -130,7 +127,7 @@ int main(int argc, char** argv) {
         }
         // Once the window has drawn the model and settled: Save As.
         QTimer::singleShot(1500, &app, [&] {
-            title = bar->mapToGlobal(bar->actionGeometry(bar->actions().value(0)).center());
+            title = p.FileTitle();
             clock.start();
             ticks.start();
             motion.Document().SaveAs(15, target.toStdString());

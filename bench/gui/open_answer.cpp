@@ -23,6 +23,7 @@
 #include "app/MainFrame.h"
 #include "app/MotionApp.h"
 #include "app/ReadAside.h"
+#include "bench/gui/BenchProgram.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 
@@ -31,17 +32,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: open_answer MODEL\n");
         return 2;
     }
-    QTemporaryDir config, data;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    BenchProgram p(argc, argv);
+    QApplication& app = p.app;
+    CQuorvane& scene = p.scene;
+    CMotionApp& motion = p.motion;
     const std::string model = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
-    CQuorvane scene;
-    CMotionApp motion(scene);
-    if (!motion.InitInstance({QStringLiteral("Darudu")})) return 2;
-    CMainFrame& frame = *motion.MainFrame();
-    QMenuBar* bar = frame.menuBar();
-    QMenu* file = bar->actions().value(0) ? bar->actions().value(0)->menu() : nullptr;
+    if (!p.Start({QStringLiteral("Darudu")})) return 2;
+    QMenu* file = p.FileMenu();
     if (!file) return 2;
 
     QElapsedTimer clock;
@@ -68,14 +65,12 @@ int main(int argc, char** argv) {
     // Once the window has settled: File > Open's read (the step after its chooser), then at once
     // a real click on the File menu's title.
     QTimer::singleShot(1500, &app, [&] {
-        const QPoint title = bar->mapToGlobal(bar->actionGeometry(bar->actions().value(0)).center());
+        const QPoint title = p.FileTitle();
         clock.start();
         if (!motion.Document().ReadFile(model, ReadKind::kOpenCommand)) QCoreApplication::exit(2);
         handed = clock.elapsed();
         ticks.start();
-        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(title.x()),
-                                                            QString::number(title.y()), QStringLiteral("click"),
-                                                            QStringLiteral("1")});
+        ClickThroughX(title);
     });
     QTimer::singleShot(900000, &app, [] { QCoreApplication::exit(2); });
     const int rc = app.exec();

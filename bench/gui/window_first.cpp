@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/MotionApp.h"
 #include "app/ReadAside.h"
+#include "bench/gui/BenchProgram.h"
 #include "scene/Scene.h"
 #include "viewport/MotionView.h"
 
@@ -26,15 +27,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: window_first MODEL\n");
         return 2;
     }
-    QTemporaryDir config, data;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    BenchProgram p(argc, argv);
+    QApplication& app = p.app;
+    CQuorvane& scene = p.scene;
+    CMotionApp& motion = p.motion;
     const QString model = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    CQuorvane scene;
-    CMotionApp motion(scene);
-    if (!motion.InitInstance({QStringLiteral("Darudu"), model})) return 2;
-    CMotionView& view = *motion.MainFrame()->ViewPane();
+    if (!p.Start({QStringLiteral("Darudu"), model})) return 2;
+    CMotionView& view = *p.frame().ViewPane();
     qint64 window = -1, withModel = -1;
     QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] {
         if (window < 0) window = clock.elapsed();
