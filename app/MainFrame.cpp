@@ -504,7 +504,7 @@ CommandState CMainFrame::QueryState(int id) const {
     // While a read runs beside the window only what leaves the document alone is offered: the
     // read started from the document as it was, and takes it over when complete.
     // So too while the document's scene is being copied for an export.
-    if (st.handled && (doc_.Reading() || doc_.SceneLent()) && !LeavesDocumentAlone(id)) st.enabled = false;
+    if (st.handled && doc_.ClosedToChanges() && !LeavesDocumentAlone(id)) st.enabled = false;
     // A recent file or Add model is a read, which waits for an export to end as Open does.
     if (((id >= kCmdRecentFile && id < kCmdRecentFile + 4) || id == kCmdAddModel) && doc_.Exporting()) st.enabled = false;
     return st;

@@ -405,7 +405,7 @@ CommandState CMotionDoc::QueryCommand(int id) const {
     CommandState st = CommandStateNow(id);
     // A read beside the program started from the scene as it was; whatever changed it now would
     // be lost when the read is taken over, or would not be what the read merged into.
-    if (st.handled && (Reading() || SceneLent())) st.enabled = false;
+    if (st.handled && ClosedToChanges()) st.enabled = false;
     // One export at a time, and nothing that replaces or writes the document meanwhile.
     const bool fileCommand = id == kCmdFileNew || id == kCmdFileOpen || id == kCmdFileSave || id == kCmdFileSaveAs;
     if (st.handled && fileCommand && Exporting()) st.enabled = false;

@@ -200,6 +200,9 @@ public:
     // then opens the document to edits again), and what shows the scene writes nothing into it
     // either - no cache, no camera - since the copy reads all of it.
     bool SceneLent() const { return !lent_.expired(); }
+    // Whether every command that would change the document is refused now (a read runs, or the
+    // scene is lent).
+    bool ClosedToChanges() const { return Reading() || SceneLent(); }
     // Reads `path` as `kind` says: handed to the host when it runs work aside (the result is
     // taken over by TakeOpenAside once complete), otherwise here and now with the same outcome.
     // Asks nothing. False when nothing was read or started (a read or an export already runs,
