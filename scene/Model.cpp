@@ -137,6 +137,15 @@ std::array<uint32_t, 3> NormalBits(const CVector& n) {
     return b;
 }
 
+// Points the corners of face f at vertex v at one list of the corner pool.
+void Point(CFace& f, int v, uint32_t first, uint32_t count) {
+    for (size_t k = 0; k < f.indices.size(); ++k)
+        if (f.indices[k] == v) {
+            f.corners[k].first = first;
+            f.corners[k].count = count;
+        }
+}
+
 // Works out the corner lists around one vertex at a time (see CModel::ComputeSmoothing), keeping
 // its scratch from one vertex to the next.
 class CornerListBuilder {
@@ -191,14 +200,6 @@ public:
     }
 
 private:
-    static void Point(CFace& f, int v, uint32_t first, uint32_t count) {
-        for (size_t k = 0; k < f.indices.size(); ++k)
-            if (f.indices[k] == v) {
-                f.corners[k].first = first;
-                f.corners[k].count = count;
-            }
-    }
-
     // Sorts the faces around the vertex into groups of bit-identical normals.
     void Group(std::span<const int> around) {
         const size_t m = around.size();
@@ -310,32 +311,39 @@ void CModel::ComputeSmoothing() {
     uses.shrink_to_fit();
 
     // A face G is smoothed into corner k of face F when G is F, or when the angle between
-    // their normals is below the threshold. Most vertices have a handful of faces: their
-    // corners are scanned face by face, in memory order. First pass: which of the vertex's
-    // faces pass, as a bit mask per corner (kept in `first` for the moment) and how many;
-    // second pass: the pool, sized exactly, so a large model does not grow it by doubling.
-    // Busy vertices (more faces than the mask holds) go through CornerListBuilder, which
-    // stores the list shared by many corners once; their lists follow the others in the pool.
+    // their normals is below the threshold. Most vertices have a handful of faces; they are
+    // worked out one vertex at a time, so each one's faces, tests and lists stay together in
+    // the cache. Busy vertices (more faces than a bit mask holds) go through
+    // CornerListBuilder, which stores the list shared by many corners once; their lists follow
+    // the others in the pool.
+    //
+    // The test is symmetric (the same products summed in the same order), so each pair of faces
+    // around a vertex is tested once: row j of the vertex (kept beside its faces, in the same
+    // place of a pool of the same size) holds bit i when face around[i] is smoothed into the
+    // corner of face around[j] there. A face naming the vertex twice is listed twice, side by
+    // side; its corners take the row of the first.
+    //
+    // A corner into which every face around its vertex is smoothed (most corners of a smooth
+    // model) lists exactly the vertex's faces: when such corners would take more room than
+    // the vertex lists, the pool starts with a copy of those and such corners point into it.
+    // The first pass counts, so the pool is sized exactly and a large model does not grow it
+    // by doubling; the second writes each vertex's lists side by side.
     auto busy = [&](int v) { return vertexInfo[v].count > kBusyVertex; };
     auto passes = [&](size_t fi, int gi) {
         return gi == static_cast<int>(fi) || Smooths(normals[gi], normals[fi], bound);
     };
-    // Both passes treat each face on its own, so large models spread them over the cores. A
-    // corner into which every face around its vertex is smoothed (most corners of a smooth
-    // model) lists exactly the vertex's faces: when there are enough of them, the pool starts
-    // with a copy of the vertex lists and such corners point into it instead of repeating it.
-    //
-    // The test is symmetric (the same products summed in the same order), so a vertex whose
-    // faces all pass against one another (every vertex inside a smooth surface) is found with
-    // one test per pair of its faces; its corners then take every face without a test each.
-    //
-    // The same symmetry gives every corner of a vertex its faces at once: row j of the vertex
-    // (kept beside its faces, in the same place of a pool of the same size) holds bit i when
-    // face around[i] is smoothed into the corner of face around[j] there, so the corners below
-    // look their row up instead of testing every face again.
-    std::vector<uint8_t> smoothVertex(nv, 0);
+    // Faces smoothed into the corners of a face at a vertex with `m` faces whose row is `row`.
+    auto countOf = [](uint32_t row, size_t m) {
+        // At most kBusyVertex (32) faces: the shift stays within the mask.
+        const uint32_t full = m == 32 ? ~0u : (1u << m) - 1;
+        return row == full ? static_cast<uint32_t>(m) : static_cast<uint32_t>(std::popcount(row));
+    };
+    const size_t vertexChunks = ChunkCount(nv, kFacesPerChunk);
     std::vector<uint32_t> rows(vertexFacePool.size());
-    ParallelChunks(nv, ChunkCount(nv, kFacesPerChunk), [&](size_t, size_t begin, size_t end) {
+    std::vector<uint32_t> own(nv, 0), whole(nv, 0);  // per vertex: faces in its corners' lists
+    std::vector<uint64_t> chunkWhole(vertexChunks, 0);
+    ParallelChunks(nv, vertexChunks, [&](size_t chunk, size_t begin, size_t end) {
+        uint64_t wholeHere = 0;
         for (size_t v = begin; v < end; ++v) {
             if (busy(static_cast<int>(v))) continue;
             const std::span<const int> around = VertexFaces(v);
@@ -347,52 +355,30 @@ void CModel::ComputeSmoothing() {
                         row[i] |= 1u << j;
                         row[j] |= 1u << i;
                     }
-            // At most kBusyVertex (32) faces: the shift stays within the mask.
-            const uint32_t full = around.size() == 32 ? ~0u : (1u << around.size()) - 1;
-            bool all = true;
-            for (size_t i = 0; i < around.size() && all; ++i) all = row[i] == full;
-            smoothVertex[v] = all;
-        }
-    });
-    std::vector<uint64_t> chunkTotal(chunks + 1, 0), chunkWhole(chunks, 0);
-    ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
-        uint64_t total = 0, whole = 0;
-        for (size_t fi = begin; fi < end; ++fi) {
-            CFace& F = faces[fi];
-            for (size_t k = 0; k < F.indices.size(); ++k) {
-                CVertex& c = F.corners[k];
-                const int v = F.indices[k];
-                if (!valid(v) || busy(v)) continue;
-                const std::span<const int> around = VertexFaces(v);
-                if (smoothVertex[v]) {
-                    // At most kBusyVertex (32) faces: the shift stays within the mask.
-                    c.count = static_cast<uint32_t>(around.size());
-                    c.first = around.size() == 32 ? ~0u : (1u << around.size()) - 1;
-                    whole += c.count;
-                    continue;
-                }
-                size_t j = 0;
-                while (around[j] != static_cast<int>(fi)) ++j;  // the face is among its vertex's
-                const uint32_t mask = rows[vertexInfo[v].first + j];
-                c.count = static_cast<uint32_t>(std::popcount(mask));
-                c.first = mask;
-                (c.count == around.size() ? whole : total) += c.count;
+            for (size_t j = 0; j < around.size(); ++j) {
+                if (j > 0 && around[j] == around[j - 1]) continue;  // shares the first one's list
+                const uint32_t count = countOf(row[j], around.size());
+                (count == around.size() ? whole[v] : own[v]) += count;
             }
+            wholeHere += whole[v];
         }
-        chunkTotal[chunk + 1] = total;
-        chunkWhole[chunk] = whole;
+        chunkWhole[chunk] = wholeHere;
     });
-    rows.clear();
-    rows.shrink_to_fit();
     uint64_t wholeTotal = 0;
     for (uint64_t w : chunkWhole) wholeTotal += w;
     const bool shareWhole = wholeTotal > vertexFacePool.size();
-    chunkTotal[0] = shareWhole ? vertexFacePool.size() : 0;
-    for (size_t c = 0; c < chunks; ++c) chunkTotal[c + 1] += chunkTotal[c] + (shareWhole ? 0 : chunkWhole[c]);
+    // Where each vertex's lists start in the pool; the busy vertices' lists come last.
     std::vector<int> busyVertices;
-    for (uint32_t v = 0; v < nv; ++v)
+    uint64_t listed = shareWhole ? vertexFacePool.size() : 0;
+    for (uint32_t v = 0; v < nv; ++v) {
         if (busy(static_cast<int>(v))) busyVertices.push_back(static_cast<int>(v));
-    std::vector<uint64_t> busyAt(busyVertices.size() + 1, chunkTotal[chunks]);
+        const uint64_t size = own[v] + (shareWhole ? 0 : whole[v]);
+        own[v] = static_cast<uint32_t>(listed);  // used only when the pool fits in 32 bits
+        listed += size;
+    }
+    whole.clear();
+    whole.shrink_to_fit();
+    std::vector<uint64_t> busyAt(busyVertices.size() + 1, listed);
     {
         CornerListBuilder b(normals, bound);
         for (size_t i = 0; i < busyVertices.size(); ++i)
@@ -413,27 +399,34 @@ void CModel::ComputeSmoothing() {
     }
     cornerFacePool.assign(cornerTotal, 0);
     if (shareWhole) std::copy(vertexFacePool.begin(), vertexFacePool.end(), cornerFacePool.begin());
-    ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
-        uint32_t at = static_cast<uint32_t>(chunkTotal[chunk]);
-        for (size_t fi = begin; fi < end; ++fi) {
-            CFace& F = faces[fi];
-            for (size_t k = 0; k < F.indices.size(); ++k) {
-                const int v = F.indices[k];
-                if (valid(v) && busy(v)) continue;
-                CVertex& c = F.corners[k];
-                const uint32_t mask = c.first;
-                c.first = at;
-                if (c.count == 0) continue;
-                if (shareWhole && c.count == vertexInfo[v].count) {
-                    c.first = vertexInfo[v].first;
-                    continue;
+    // Faces around different vertices may be the same face, but each vertex writes only its
+    // own corners of it.
+    ParallelChunks(nv, vertexChunks, [&](size_t, size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            if (busy(static_cast<int>(v))) continue;
+            const std::span<const int> around = VertexFaces(v);
+            const uint32_t* row = rows.data() + vertexInfo[v].first;
+            uint32_t at = own[v];
+            for (size_t j = 0; j < around.size(); ++j) {
+                if (j > 0 && around[j] == around[j - 1]) continue;  // Point set it with the first
+                const uint32_t count = countOf(row[j], around.size());
+                uint32_t first = at;
+                if (count == around.size()) {
+                    if (shareWhole)
+                        first = vertexInfo[v].first;
+                    else
+                        at = static_cast<uint32_t>(std::copy(around.begin(), around.end(), cornerFacePool.begin() + at) -
+                                                   cornerFacePool.begin());
+                } else {
+                    for (uint32_t bits = row[j]; bits != 0; bits &= bits - 1)
+                        cornerFacePool[at++] = around[std::countr_zero(bits)];
                 }
-                const std::span<const int> around = VertexFaces(v);
-                for (size_t j = 0; j < around.size(); ++j)
-                    if ((mask >> j) & 1u) cornerFacePool[at++] = around[j];
+                Point(faces[around[j]], static_cast<int>(v), first, count);
             }
         }
     });
+    rows.clear();
+    rows.shrink_to_fit();
     CornerListBuilder b(normals, bound);
     for (size_t i = 0; i < busyVertices.size(); ++i)
         b.Fill(busyVertices[i], VertexFaces(busyVertices[i]), faces, cornerFacePool.data(),
