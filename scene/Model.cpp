@@ -323,11 +323,10 @@ void CModel::ComputeSmoothing() {
     // corner of face around[j] there. A face naming the vertex twice is listed twice, side by
     // side; its corners take the row of the first.
     //
-    // A corner into which every face around its vertex is smoothed (most corners of a smooth
-    // model) lists exactly the vertex's faces: when such corners would take more room than
-    // the vertex lists, the pool starts with a copy of those and such corners point into it.
-    // The first pass counts, so the pool is sized exactly and a large model does not grow it
-    // by doubling; the second writes each vertex's lists side by side.
+    // A corner into which every face around its vertex is smoothed points at the vertex's list
+    // (see CornerFaces). The first pass counts the other corners' lists, so the pool is sized
+    // exactly and a large model does not grow it by doubling; the second writes each vertex's
+    // lists side by side.
     auto busy = [&](int v) { return vertexInfo[v].count > kBusyVertex; };
     auto passes = [&](size_t fi, int gi) {
         return gi == static_cast<int>(fi) || Smooths(normals[gi], normals[fi], bound);
@@ -340,10 +339,8 @@ void CModel::ComputeSmoothing() {
     };
     const size_t vertexChunks = ChunkCount(nv, kFacesPerChunk);
     std::vector<uint32_t> rows(vertexFacePool.size());
-    std::vector<uint32_t> own(nv, 0), whole(nv, 0);  // per vertex: faces in its corners' lists
-    std::vector<uint64_t> chunkWhole(vertexChunks, 0);
-    ParallelChunks(nv, vertexChunks, [&](size_t chunk, size_t begin, size_t end) {
-        uint64_t wholeHere = 0;
+    std::vector<uint32_t> own(nv, 0);  // per vertex: faces in its corners' own lists
+    ParallelChunks(nv, vertexChunks, [&](size_t, size_t begin, size_t end) {
         for (size_t v = begin; v < end; ++v) {
             if (busy(static_cast<int>(v))) continue;
             const std::span<const int> around = VertexFaces(v);
@@ -358,26 +355,19 @@ void CModel::ComputeSmoothing() {
             for (size_t j = 0; j < around.size(); ++j) {
                 if (j > 0 && around[j] == around[j - 1]) continue;  // shares the first one's list
                 const uint32_t count = countOf(row[j], around.size());
-                (count == around.size() ? whole[v] : own[v]) += count;
+                if (count < around.size()) own[v] += count;
             }
-            wholeHere += whole[v];
         }
-        chunkWhole[chunk] = wholeHere;
     });
-    uint64_t wholeTotal = 0;
-    for (uint64_t w : chunkWhole) wholeTotal += w;
-    const bool shareWhole = wholeTotal > vertexFacePool.size();
     // Where each vertex's lists start in the pool; the busy vertices' lists come last.
     std::vector<int> busyVertices;
-    uint64_t listed = shareWhole ? vertexFacePool.size() : 0;
+    uint64_t listed = 0;
     for (uint32_t v = 0; v < nv; ++v) {
         if (busy(static_cast<int>(v))) busyVertices.push_back(static_cast<int>(v));
-        const uint64_t size = own[v] + (shareWhole ? 0 : whole[v]);
-        own[v] = static_cast<uint32_t>(listed);  // used only when the pool fits in 32 bits
+        const uint32_t size = own[v];
+        own[v] = static_cast<uint32_t>(listed);  // used only when the pool fits in 31 bits
         listed += size;
     }
-    whole.clear();
-    whole.shrink_to_fit();
     std::vector<uint64_t> busyAt(busyVertices.size() + 1, listed);
     {
         CornerListBuilder b(normals, bound);
@@ -385,9 +375,10 @@ void CModel::ComputeSmoothing() {
             busyAt[i + 1] = busyAt[i] + b.Count(VertexFaces(busyVertices[i]));
     }
     const uint64_t cornerTotal = busyAt.back();
-    if (cornerTotal > kMaxCornerFaces) {
+    if (cornerTotal > kMaxCornerFaces || vertexFacePool.size() >= kVertexList) {
         // Only a pathological mesh (tens of thousands of faces around one vertex, with normals
-        // that differ) gets here: its corner lists would not fit in memory, so it is shaded flat.
+        // that differ, or billions of corners) gets here: its corner lists would not fit in
+        // memory, so it is shaded flat.
         cornerFacePool.resize(0);
         for (size_t fi = 0; fi < faces.size(); ++fi)
             for (CVertex& c : faces[fi].corners) {
@@ -398,7 +389,6 @@ void CModel::ComputeSmoothing() {
         return;
     }
     cornerFacePool.assign(cornerTotal, 0);
-    if (shareWhole) std::copy(vertexFacePool.begin(), vertexFacePool.end(), cornerFacePool.begin());
     // Faces around different vertices may be the same face, but each vertex writes only its
     // own corners of it.
     ParallelChunks(nv, vertexChunks, [&](size_t, size_t begin, size_t end) {
@@ -412,11 +402,7 @@ void CModel::ComputeSmoothing() {
                 const uint32_t count = countOf(row[j], around.size());
                 uint32_t first = at;
                 if (count == around.size()) {
-                    if (shareWhole)
-                        first = vertexInfo[v].first;
-                    else
-                        at = static_cast<uint32_t>(std::copy(around.begin(), around.end(), cornerFacePool.begin() + at) -
-                                                   cornerFacePool.begin());
+                    first = vertexInfo[v].first | kVertexList;
                 } else {
                     for (uint32_t bits = row[j]; bits != 0; bits &= bits - 1)
                         cornerFacePool[at++] = around[std::countr_zero(bits)];

@@ -52,7 +52,10 @@ public:
     CVector boundsMax;
     CVector boundsMin;
     std::vector<CVertex> vertexInfo;
-    // The face numbers that vertexInfo and the corner records point into.
+    // The face numbers that vertexInfo and the corner records point into. A corner into which
+    // every face around its vertex is smoothed (most corners of a smooth model) points at its
+    // vertex's list, marked by kVertexList in `first`, rather than keeping a copy of it.
+    static constexpr uint32_t kVertexList = 0x80000000u;
     std::vector<int> vertexFacePool;
     std::vector<int> cornerFacePool;
     std::span<const int> VertexFaces(size_t vertex) const {
@@ -60,7 +63,8 @@ public:
         return {vertexFacePool.data() + v.first, v.count};
     }
     std::span<const int> CornerFaces(const CVertex& corner) const {
-        return {cornerFacePool.data() + corner.first, corner.count};
+        const std::vector<int>& pool = (corner.first & kVertexList) ? vertexFacePool : cornerFacePool;
+        return {pool.data() + (corner.first & ~kVertexList), corner.count};
     }
     std::array<OutlineVertex, 24> boxLines{};
     std::vector<int> materialTriangles;

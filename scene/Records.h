@@ -40,7 +40,7 @@ struct CUV {
 // a million faces would otherwise carry millions of tiny lists.
 struct CVertex {
     CVector normal;
-    uint32_t first = 0;  // where the face numbers start in the model's pool
+    uint32_t first = 0;  // where the face numbers start in the model's pool (see CModel::CornerFaces)
     uint32_t count = 0;  // how many there are
 };
 
