@@ -202,6 +202,10 @@ TEST(Model, CornerListsMatchThePlainScanOnRandomGrids) {
                     const std::vector<int> want = F.indices[k] < w * h ? PlainCornerList(m, fi, k) : std::vector<int>{};
                     ASSERT_EQ(std::vector<int>(got.begin(), got.end()), want)
                         << "facet " << facet << " round " << round << " face " << fi << " corner " << k;
+                    if (!want.empty() && want.size() == m.VertexFaces(F.indices[k]).size())
+                        EXPECT_TRUE(F.corners[k].first & CModel::kVertexList)
+                            << "facet " << facet << " round " << round << " face " << fi << " corner " << k
+                            << ": a corner taking every face around its vertex keeps no copy of the vertex's list";
                 }
             }
         }
