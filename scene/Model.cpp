@@ -137,6 +137,13 @@ std::array<uint32_t, 3> NormalBits(const CVector& n) {
     return b;
 }
 
+// Set bits of a row; std::popcount is a library call on the baseline instruction set.
+uint32_t CountBits(uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    return (((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
 // Points the corners of face f at vertex v at one list of the corner pool.
 void Point(CFace& f, int v, uint32_t first, uint32_t count) {
     for (size_t k = 0; k < f.indices.size(); ++k)
@@ -331,11 +338,10 @@ void CModel::ComputeSmoothing() {
     auto passes = [&](size_t fi, int gi) {
         return gi == static_cast<int>(fi) || Smooths(normals[gi], normals[fi], bound);
     };
-    // Faces smoothed into the corners of a face at a vertex with `m` faces whose row is `row`.
-    auto countOf = [](uint32_t row, size_t m) {
+    // The row of a corner that takes every one of the `m` faces around its vertex.
+    auto fullRow = [](size_t m) {
         // At most kBusyVertex (32) faces: the shift stays within the mask.
-        const uint32_t full = m == 32 ? ~0u : (1u << m) - 1;
-        return row == full ? static_cast<uint32_t>(m) : static_cast<uint32_t>(std::popcount(row));
+        return m == 32 ? ~0u : (1u << m) - 1;
     };
     const size_t vertexChunks = ChunkCount(nv, kFacesPerChunk);
     std::vector<uint32_t> rows(vertexFacePool.size());
@@ -354,8 +360,7 @@ void CModel::ComputeSmoothing() {
                     }
             for (size_t j = 0; j < around.size(); ++j) {
                 if (j > 0 && around[j] == around[j - 1]) continue;  // shares the first one's list
-                const uint32_t count = countOf(row[j], around.size());
-                if (count < around.size()) own[v] += count;
+                if (row[j] != fullRow(around.size())) own[v] += CountBits(row[j]);
             }
         }
     });
@@ -399,15 +404,15 @@ void CModel::ComputeSmoothing() {
             uint32_t at = own[v];
             for (size_t j = 0; j < around.size(); ++j) {
                 if (j > 0 && around[j] == around[j - 1]) continue;  // Point set it with the first
-                const uint32_t count = countOf(row[j], around.size());
-                uint32_t first = at;
-                if (count == around.size()) {
-                    first = vertexInfo[v].first | kVertexList;
-                } else {
-                    for (uint32_t bits = row[j]; bits != 0; bits &= bits - 1)
-                        cornerFacePool[at++] = around[std::countr_zero(bits)];
+                if (row[j] == fullRow(around.size())) {
+                    Point(faces[around[j]], static_cast<int>(v), vertexInfo[v].first | kVertexList,
+                          static_cast<uint32_t>(around.size()));
+                    continue;
                 }
-                Point(faces[around[j]], static_cast<int>(v), first, count);
+                const uint32_t first = at;
+                for (uint32_t bits = row[j]; bits != 0; bits &= bits - 1)
+                    cornerFacePool[at++] = around[std::countr_zero(bits)];
+                Point(faces[around[j]], static_cast<int>(v), first, at - first);
             }
         }
     });
