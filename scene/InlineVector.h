@@ -3,9 +3,11 @@
 // A large model holds millions of faces, each with three short lists (corners, texture
 // coordinates, corner records): nearly always three or four entries. A general small vector
 // spends 24 bytes a list on a pointer, a size and a capacity beside its in-place entries; here
-// the pointer shares room with the entries and the counts are 32 bits, so a face takes 168
-// bytes instead of 216. At a million faces that is 48 MB less to fault in, clear and walk.
-// Only trivially copyable values are held, so copies and moves are byte copies.
+// the pointer shares room with the entries, a list on the heap keeps its capacity in front of
+// its entries, and the size (with a mark for the heap) is all that is left beside them: four
+// bytes, and no pointer alignment. A face takes 156 bytes instead of 216; at a million faces
+// that is 60 MB less to fault in, clear and walk. Only trivially copyable values are held, so
+// copies and moves are byte copies.
 #pragma once
 
 #include <algorithm>
@@ -43,9 +45,9 @@ public:
 
     InlineVector& operator=(const InlineVector& o) {
         if (this != &o) {
-            if (o.size_ <= capacity_) {
-                std::memcpy(static_cast<void*>(data()), o.data(), o.size_ * sizeof(T));
-                size_ = o.size_;
+            if (o.Count() <= capacity()) {
+                std::memcpy(static_cast<void*>(data()), o.data(), o.Count() * sizeof(T));
+                SetCount(o.Count());
             } else {
                 Release();
                 CopyFrom(o);
@@ -65,17 +67,17 @@ public:
         return *this;
     }
 
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    size_t capacity() const { return capacity_; }
-    static constexpr size_t max_size() { return std::numeric_limits<uint32_t>::max(); }
+    size_t size() const { return Count(); }
+    bool empty() const { return Count() == 0; }
+    size_t capacity() const { return OnHeap() ? HeapCapacity() : N; }
+    static constexpr size_t max_size() { return kSizeMask; }
 
-    T* data() { return OnHeap() ? heap_ : std::launder(reinterpret_cast<T*>(local_)); }
-    const T* data() const { return OnHeap() ? heap_ : std::launder(reinterpret_cast<const T*>(local_)); }
+    T* data() { return OnHeap() ? HeapData() : std::launder(reinterpret_cast<T*>(local_)); }
+    const T* data() const { return OnHeap() ? HeapData() : std::launder(reinterpret_cast<const T*>(local_)); }
     T* begin() { return data(); }
-    T* end() { return data() + size_; }
+    T* end() { return data() + Count(); }
     const T* begin() const { return data(); }
-    const T* end() const { return data() + size_; }
+    const T* end() const { return data() + Count(); }
     reverse_iterator rbegin() { return reverse_iterator(end()); }
     reverse_iterator rend() { return reverse_iterator(begin()); }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -85,18 +87,19 @@ public:
     const T& operator[](size_t i) const { return data()[i]; }
     T& front() { return data()[0]; }
     const T& front() const { return data()[0]; }
-    T& back() { return data()[size_ - 1]; }
-    const T& back() const { return data()[size_ - 1]; }
+    T& back() { return data()[Count() - 1]; }
+    const T& back() const { return data()[Count() - 1]; }
 
     void push_back(const T& v) {
-        if (size_ == capacity_) {
+        const uint32_t n = Count();
+        if (n == capacity()) {
             const T copy = v;  // v may live in this vector
-            Grow(size_ + 1);
-            ::new (static_cast<void*>(data() + size_)) T(copy);
+            Grow(size_t(n) + 1);
+            ::new (static_cast<void*>(data() + n)) T(copy);
         } else {
-            ::new (static_cast<void*>(data() + size_)) T(v);
+            ::new (static_cast<void*>(data() + n)) T(v);
         }
-        ++size_;
+        ++size_;  // the count is below the heap mark
     }
     template <class... Args>
     T& emplace_back(Args&&... args) {
@@ -105,21 +108,21 @@ public:
         return back();
     }
     void pop_back() { --size_; }
-    void clear() { size_ = 0; }
+    void clear() { SetCount(0); }
 
     void reserve(size_t n) {
-        if (n > capacity_) Grow(n);
+        if (n > capacity()) Grow(n);
     }
     // New entries are value-initialised.
     void resize(size_t n) { resize(n, T{}); }
     void resize(size_t n, const T& v) {
-        if (n > size_) {
+        if (n > Count()) {
             const T copy = v;
             reserve(n);
             T* d = data();
-            for (size_t i = size_; i < n; ++i) ::new (static_cast<void*>(d + i)) T(copy);
+            for (size_t i = Count(); i < n; ++i) ::new (static_cast<void*>(d + i)) T(copy);
         }
-        size_ = static_cast<uint32_t>(n);
+        SetCount(static_cast<uint32_t>(n));
     }
     void assign(size_t n, const T& v) {
         const T copy = v;
@@ -137,49 +140,62 @@ public:
     void assign(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
 
     friend bool operator==(const InlineVector& a, const InlineVector& b) {
-        return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+        return a.Count() == b.Count() && std::equal(a.begin(), a.end(), b.begin());
     }
     friend bool operator!=(const InlineVector& a, const InlineVector& b) { return !(a == b); }
 
 private:
-    bool OnHeap() const { return capacity_ > N; }
+    static constexpr uint32_t kOnHeap = 0x80000000u;  // in size_: the entries are on the heap
+    static constexpr uint32_t kSizeMask = ~kOnHeap;
+    // A heap block: the capacity, then the entries (at most 8-byte aligned values are held).
+    static constexpr size_t kHeader = 8;
+    static_assert(alignof(T) <= kHeader);
+
+    bool OnHeap() const { return (size_ & kOnHeap) != 0; }
+    uint32_t Count() const { return size_ & kSizeMask; }
+    void SetCount(uint32_t n) { size_ = (size_ & kOnHeap) | n; }
+    unsigned char* Block() const {
+        unsigned char* block;
+        std::memcpy(&block, local_, sizeof block);
+        return block;
+    }
+    T* HeapData() const { return reinterpret_cast<T*>(Block() + kHeader); }
+    uint32_t HeapCapacity() const {
+        uint32_t cap;
+        std::memcpy(&cap, Block(), sizeof cap);
+        return cap;
+    }
 
     void Grow(size_t need) {
         if (need > max_size()) throw std::bad_alloc();
-        const size_t cap = std::min<size_t>(std::max<size_t>(need, size_t(capacity_) * 2), max_size());
-        T* fresh = static_cast<T*>(std::malloc(cap * sizeof(T)));
-        if (!fresh) throw std::bad_alloc();
-        std::memcpy(static_cast<void*>(fresh), data(), size_ * sizeof(T));
+        const size_t cap = std::min<size_t>(std::max<size_t>(need, capacity() * 2), max_size());
+        unsigned char* block = static_cast<unsigned char*>(std::malloc(kHeader + cap * sizeof(T)));
+        if (!block) throw std::bad_alloc();
+        const uint32_t cap32 = static_cast<uint32_t>(cap);
+        std::memcpy(block, &cap32, sizeof cap32);
+        const uint32_t n = Count();
+        std::memcpy(block + kHeader, static_cast<const void*>(data()), n * sizeof(T));
         Release();
-        heap_ = fresh;
-        capacity_ = static_cast<uint32_t>(cap);
+        std::memcpy(local_, &block, sizeof block);
+        size_ = n | kOnHeap;
     }
     void Release() {
-        if (OnHeap()) std::free(heap_);
-        capacity_ = N;
+        if (OnHeap()) std::free(Block());
+        size_ &= kSizeMask;
     }
     void CopyFrom(const InlineVector& o) {  // this holds nothing on the heap
-        capacity_ = N;
         size_ = 0;
-        if (o.size_ > N) Grow(o.size_);
-        std::memcpy(static_cast<void*>(data()), o.data(), o.size_ * sizeof(T));
-        size_ = o.size_;
+        if (o.Count() > N) Grow(o.Count());
+        std::memcpy(static_cast<void*>(data()), o.data(), o.Count() * sizeof(T));
+        SetCount(o.Count());
     }
     void StealFrom(InlineVector& o) {  // this holds nothing on the heap
         size_ = o.size_;
-        capacity_ = o.capacity_;
-        if (o.OnHeap())
-            heap_ = o.heap_;
-        else
-            std::memcpy(static_cast<void*>(local_), o.local_, o.size_ * sizeof(T));
+        std::memcpy(local_, o.local_, o.OnHeap() ? sizeof(T*) : o.Count() * sizeof(T));
         o.size_ = 0;
-        o.capacity_ = N;
     }
 
+    // The entries in place, or the address of the heap block (unaligned, read by memcpy).
+    alignas(T) unsigned char local_[std::max(N * sizeof(T), sizeof(T*))];
     uint32_t size_ = 0;
-    uint32_t capacity_ = N;  // N while the entries are in place
-    union {
-        alignas(T) unsigned char local_[N * sizeof(T)];
-        T* heap_;
-    };
 };
