@@ -4,20 +4,6 @@
 
 #include "scene/Archive.h"
 
-void CVector::Normalize() {
-    const float len = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
-    if (len != 0.0f) {
-        const float inv = 1.0f / len;
-        x *= inv;
-        y *= inv;
-        z *= inv;
-    } else {
-        x = 0;
-        y = 1;
-        z = 0;
-    }
-}
-
 void CVector::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar.WriteFloat(x);

@@ -2,6 +2,7 @@
 // adjacency/normal records, faces and materials, plus the frame record of a track.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,8 +24,21 @@ struct CVector {
     CVector(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
     bool operator==(const CVector& o) const { return x == o.x && y == o.y && z == o.z; }
 
-    // Unit length; a zero vector becomes (0, 1, 0).
-    void Normalize();
+    // Unit length; a zero vector becomes (0, 1, 0). In line: a large model normalizes millions
+    // of face and corner normals, and a call in each keeps them from overlapping.
+    void Normalize() {
+        const float len = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+        if (len != 0.0f) {
+            const float inv = 1.0f / len;
+            x *= inv;
+            y *= inv;
+            z *= inv;
+        } else {
+            x = 0;
+            y = 1;
+            z = 0;
+        }
+    }
     void Serialize(CArchive& ar);
 };
 
