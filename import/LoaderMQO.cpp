@@ -16,6 +16,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,7 +32,7 @@ namespace {
 
 using darudu_import::EarClipper;
 
-// Objects at least this large are smoothed beside the reading of the next one.
+// Objects at least this large are smoothed beside the reading of the next one, if there is one.
 constexpr size_t kBackgroundSmoothingFaces = 20000;
 
 // Raised from deep inside a chunk (end of file, a refused binary block) and turned into the
@@ -293,7 +294,7 @@ class LoaderMQO {
 public:
     LoaderMQO(CQuorvane& scene, std::unique_ptr<AsciiFileString> tokenizer)
         : scene_(scene), tokenizer_(std::move(tokenizer)) {}
-    virtual ~LoaderMQO() { JoinSmoothing(); }
+    virtual ~LoaderMQO() { FinishSmoothing(); }
 
     int LoadDocument();
 
@@ -314,8 +315,11 @@ private:
     bool FinishObject(CModel& model);
     void RebuildFaces(CModel& model, bool finishing);
     static CFace MakeMirroredFace(const CFace& face, int offset);
+    // Smooths a finished object, or has it wait for StartSmoothing or FinishSmoothing.
     void SmoothModel(size_t index);
+    void StartSmoothing();
     void JoinSmoothing();
+    void FinishSmoothing();
 
     // The next line's token count; end of file inside a chunk ends the import with -2.
     int NextLine() {
@@ -341,27 +345,54 @@ private:
     size_t otherFaces_ = 0;  // faces of other than 3 or 4 corners
     EarClipper clipper_;
     std::vector<std::array<int, 3>> triangles_;
-    // A large object is smoothed on a second thread while the next one is read. It is taken
-    // out of the model list for that time (its slot holds an empty model) and put back when
-    // the thread is joined, before the list is used for anything else.
+    // A large object is smoothed on a second thread while the next one is read, when the
+    // next one begins; the last is smoothed once the file is read, split over the cores. While
+    // on the thread it is out of the model list (its slot holds an empty model) and it is put
+    // back when the thread is joined, before the list is used for anything else.
+    std::optional<size_t> waiting_;  // the slot of a large object not yet smoothed
     std::thread smoothing_;
     std::unique_ptr<CModel> smoothed_;
     size_t smoothedSlot_ = 0;
+    bool outOfMemory_ = false;  // smoothing an object ran out of memory (see Smooth)
 };
+
+// Smooths one model; false when memory ran out part of the way. Its corner records cannot be
+// trusted then, so it is left without faces.
+bool Smooth(CModel& model, bool alongside) noexcept {
+    try {
+        model.ComputeSmoothing(alongside);
+        return true;
+    } catch (const std::exception&) {
+        model.faces.clear();
+        model.vertexInfo.clear();
+        model.vertexFacePool.clear();
+        model.cornerFacePool.clear();
+        return false;
+    }
+}
 
 void LoaderMQO::SmoothModel(size_t index) {
     CModel& model = scene_.models[index];
     if (model.faces.size() < kBackgroundSmoothingFaces) {
-        model.ComputeSmoothing();
+        if (!Smooth(model, false)) throw std::bad_alloc();
         return;
     }
+    FinishSmoothing();  // at most one object waits
+    waiting_ = index;
+}
+
+void LoaderMQO::StartSmoothing() {
+    if (!waiting_) return;
     JoinSmoothing();
-    smoothed_ = std::make_unique<CModel>(std::move(model));
-    smoothedSlot_ = index;
+    smoothedSlot_ = *waiting_;
+    waiting_.reset();
+    smoothed_ = std::make_unique<CModel>(std::move(scene_.models[smoothedSlot_]));
     try {
-        smoothing_ = std::thread([m = smoothed_.get()] { m->ComputeSmoothing(); });
+        smoothing_ = std::thread([this, m = smoothed_.get()] {
+            if (!Smooth(*m, true)) outOfMemory_ = true;
+        });
     } catch (const std::system_error&) {
-        smoothed_->ComputeSmoothing();  // no thread to be had: smooth it here
+        if (!Smooth(*smoothed_, false)) outOfMemory_ = true;  // no thread to be had: smooth it here
     }
 }
 
@@ -370,6 +401,15 @@ void LoaderMQO::JoinSmoothing() {
     if (smoothed_) {
         scene_.models[smoothedSlot_] = std::move(*smoothed_);
         smoothed_.reset();
+    }
+}
+
+void LoaderMQO::FinishSmoothing() {
+    JoinSmoothing();
+    if (waiting_) {
+        const size_t slot = *waiting_;
+        waiting_.reset();
+        if (!Smooth(scene_.models[slot], false)) outOfMemory_ = true;
     }
 }
 
@@ -390,7 +430,8 @@ int LoaderMQO::LoadDocument() {
         // Out of memory on a hostile file: what was read so far stays, as for a syntax error.
         code = kMqoSyntaxError;
     }
-    JoinSmoothing();
+    FinishSmoothing();
+    if (outOfMemory_ && code == kMqoOk) code = kMqoSyntaxError;
     if (pendingModel_ >= 0 && pendingModel_ < static_cast<int>(scene_.models.size())) {
         // The object that was being read stays as far as it got, unfinished. Its faces have
         // not been checked yet, and everything downstream reads vertices through them and
@@ -411,6 +452,7 @@ bool LoaderMQO::ReadBody() {
             if (!ReadMaterialChunk()) return false;
         } else if (c >= 2 && IEq(Tok(0), "Object")) {
             if (Tok(c - 1) != "{") return false;
+            StartSmoothing();  // the object before this one, beside the reading of this one
             CModel& model = scene_.models.emplace_back();
             pendingModel_ = static_cast<int>(scene_.models.size()) - 1;
             minIndex_ = INT_MAX;

@@ -271,7 +271,7 @@ private:
 
 }  // namespace
 
-void CModel::ComputeSmoothing() {
+void CModel::ComputeSmoothing(bool alongside) {
     const float theta = smoothAngle * kDegToRad;
     const float bound = SmoothingBound(theta);
     const uint32_t nv = static_cast<uint32_t>(vertices.size());
@@ -283,7 +283,7 @@ void CModel::ComputeSmoothing() {
     // normals are worked out in the same pass, into the faces and side by side: the scan
     // further down visits the faces around each vertex in no particular memory order, and
     // whole face records would mostly miss the cache.
-    const size_t chunks = ChunkCount(faces.size(), kFacesPerChunk);
+    const size_t chunks = alongside ? 1 : ChunkCount(faces.size(), kFacesPerChunk);
     std::vector<std::vector<uint32_t>> uses(chunks, std::vector<uint32_t>(nv, 0));
     std::vector<CVector> normals(faces.size());
     ParallelChunks(faces.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
@@ -343,7 +343,7 @@ void CModel::ComputeSmoothing() {
         // At most kBusyVertex (32) faces: the shift stays within the mask.
         return m == 32 ? ~0u : (1u << m) - 1;
     };
-    const size_t vertexChunks = ChunkCount(nv, kFacesPerChunk);
+    const size_t vertexChunks = alongside ? 1 : ChunkCount(nv, kFacesPerChunk);
     std::vector<uint32_t> rows(vertexFacePool.size());
     std::vector<uint32_t> own(nv, 0);  // per vertex: faces in its corners' own lists
     ParallelChunks(nv, vertexChunks, [&](size_t, size_t begin, size_t end) {

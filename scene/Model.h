@@ -32,7 +32,10 @@ public:
     void Serialize(CArchive& ar) override;
 
     void ComputeFaceNormals();
-    void ComputeSmoothing();
+    // `alongside`: the caller has other work running beside it (a reader smoothing one object
+    // while it reads the next), so the work stays on the calling thread instead of being split
+    // over the cores as well, where the threads would only compete for them.
+    void ComputeSmoothing(bool alongside = false);
     void ComputeCornerNormals();
     void ComputeBounds();
     void BuildOutline();
