@@ -2,18 +2,38 @@
 // smoothing of one object while the next is read. Their results must be those of the plain
 // one-by-one computation.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import/LoaderMQO.h"
 #include "scene/Scene.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// While set, allocations on any thread but gMainThread fail, as if memory ran out there.
+std::atomic<bool> gRefuseOffMainThread{false};
+std::thread::id gMainThread;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (gRefuseOffMainThread.load(std::memory_order_relaxed) && std::this_thread::get_id() != gMainThread)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -67,26 +87,28 @@ TEST(LargeModels, SmoothingInFaceRangesMatchesThePlainScan) {
     ExpectPlainCornerLists(m, 7919);
 }
 
+// Writes a Metasequoia file of one grid object per size (Grid(size)), named part0, part1, ...
+void WriteGrids(const std::string& path, const std::vector<int>& sizes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("Metasequoia Document\r\nFormat Text Ver 1.0\r\n", f);
+    for (size_t o = 0; o < sizes.size(); ++o) {
+        const CModel g = Grid(sizes[o], 50.0f);
+        std::fprintf(f, "Object \"part%zu\" {\r\n\tfacet %zu\r\n\tvertex %zu {\r\n", o, 30 + 10 * o, g.vertices.size());
+        for (const CVector& v : g.vertices) std::fprintf(f, "\t\t%.4f %.4f %.4f\r\n", v.x, v.y, v.z);
+        std::fprintf(f, "\t}\r\n\tface %zu {\r\n", g.faces.size());
+        for (const CFace& face : g.faces)
+            std::fprintf(f, "\t\t3 V(%d %d %d)\r\n", face.indices[0], face.indices[1], face.indices[2]);
+        std::fputs("\t}\r\n}\r\n", f);
+    }
+    std::fputs("Eof\r\n", f);
+    std::fclose(f);
+}
+
 TEST(LargeModels, ObjectsSmoothedBesideReadingMatchSmoothingAfterwards) {
     // Two objects large enough to be smoothed on the second thread, and a small one after them.
     const std::string path = fs::temp_directory_path() / ("darudu-large-" + std::to_string(getpid()) + ".mqo");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs("Metasequoia Document\r\nFormat Text Ver 1.0\r\n", f);
-        const int sizes[] = {110, 120, 3};
-        for (int o = 0; o < 3; ++o) {
-            const CModel g = Grid(sizes[o], 50.0f);
-            std::fprintf(f, "Object \"part%d\" {\r\n\tfacet %d\r\n\tvertex %zu {\r\n", o, 30 + 10 * o, g.vertices.size());
-            for (const CVector& v : g.vertices) std::fprintf(f, "\t\t%.4f %.4f %.4f\r\n", v.x, v.y, v.z);
-            std::fprintf(f, "\t}\r\n\tface %zu {\r\n", g.faces.size());
-            for (const CFace& face : g.faces)
-                std::fprintf(f, "\t\t3 V(%d %d %d)\r\n", face.indices[0], face.indices[1], face.indices[2]);
-            std::fputs("\t}\r\n}\r\n", f);
-        }
-        std::fputs("Eof\r\n", f);
-        std::fclose(f);
-    }
+    WriteGrids(path, {110, 120, 3});
     CQuorvane s;
     int code = 1;
     ImportMQO(s, path, &code);
@@ -113,6 +135,45 @@ TEST(LargeModels, ObjectsSmoothedBesideReadingMatchSmoothingAfterwards) {
             }
         }
     }
+}
+
+// Running out of memory while an object is smoothed beside the reading of the next fails the
+// import as any other shortage does, keeps what was read, and leaves that object without faces
+// rather than with corner records half made; it does not end the program. The last object is
+// smoothed on the reading thread once the file is read, so it is whole.
+TEST(LargeModels, SmoothingBesideReadingThatRunsOutOfMemoryIsReported) {
+    const std::string path = fs::temp_directory_path() / ("darudu-oom-" + std::to_string(getpid()) + ".mqo");
+    WriteGrids(path, {110, 120});
+    const pid_t child = fork();
+    if (child == 0) {
+        gMainThread = std::this_thread::get_id();
+        gRefuseOffMainThread = true;
+        CQuorvane s;
+        int code = 1;
+        const bool ok = ImportMQO(s, path, &code);
+        gRefuseOffMainThread = false;
+        if (ok || code != kMqoSyntaxError) _exit(11);
+        if (s.models.size() != 2) _exit(12);
+        const CModel& first = s.models[0];
+        if (first.name != "part0" || !first.faces.empty() || first.vertices.size() != 111u * 111u) _exit(13);
+        const CModel& second = s.models[1];
+        if (second.faces.size() != 2u * 120 * 120) _exit(14);
+        CModel again = second;
+        again.ComputeSmoothing();
+        if (again.cornerFacePool != second.cornerFacePool || again.vertexFacePool != second.vertexFacePool) _exit(15);
+        for (size_t fi = 0; fi < second.faces.size(); ++fi)
+            for (size_t k = 0; k < second.faces[fi].corners.size(); ++k)
+                if (again.faces[fi].corners[k].first != second.faces[fi].corners[k].first ||
+                    again.faces[fi].corners[k].count != second.faces[fi].corners[k].count)
+                    _exit(16);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::remove(path);
+    ASSERT_TRUE(WIFEXITED(status)) << "the import ended the program";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 not reported, 12 objects lost, 13 first object kept its faces, 14-16 second object not whole";
 }
 
 }  // namespace
