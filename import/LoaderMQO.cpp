@@ -436,7 +436,10 @@ int LoaderMQO::LoadDocument() {
         // The object that was being read stays as far as it got, unfinished. Its faces have
         // not been checked yet, and everything downstream reads vertices through them and
         // draws only triangles and quads, so only those with valid corners are kept.
-        RebuildFaces(scene_.models[static_cast<size_t>(pendingModel_)], false);
+        // Smoothed as a finished object is, so that every face has its corner records.
+        CModel& cut = scene_.models[static_cast<size_t>(pendingModel_)];
+        RebuildFaces(cut, false);
+        if (!Smooth(cut, false) && code == kMqoOk) code = kMqoSyntaxError;
     }
     pendingModel_ = -1;
     return code;

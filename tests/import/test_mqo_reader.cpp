@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -973,6 +974,15 @@ TEST_F(MqoReader, EndOfFileInsideAnObjectKeepsThePartialModel) {
     ASSERT_EQ(cut.faces.size(), 2u);
     EXPECT_EQ(cut.faces[1].indices.size(), 4u);
     ExpectDrawable(scene);
+    // Its faces are smoothed as a finished object's are: a corner record per corner, listing
+    // the face itself among the faces around its vertex.
+    for (const CFace& f : cut.faces) {
+        ASSERT_EQ(f.corners.size(), f.indices.size());
+        for (const CVertex& c : f.corners) {
+            const auto around = cut.CornerFaces(c);
+            EXPECT_TRUE(std::find(around.begin(), around.end(), static_cast<int>(&f - cut.faces.data())) != around.end());
+        }
+    }
 }
 
 TEST_F(MqoReader, EarlyEndsAndSyntaxErrors) {
