@@ -144,13 +144,10 @@ uint32_t CountBits(uint32_t x) {
     return (((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
-// Points the corners of face f at vertex v at one list of the corner pool.
-void Point(CFace& f, int v, uint32_t first, uint32_t count) {
+// Points the corners of face f at vertex v at one list (see CModel::CornerFaces).
+void Point(CFace& f, int v, uint32_t list) {
     for (size_t k = 0; k < f.indices.size(); ++k)
-        if (f.indices[k] == v) {
-            f.corners[k].first = first;
-            f.corners[k].count = count;
-        }
+        if (f.indices[k] == v) f.corners[k].list = list;
 }
 
 // Works out the corner lists around one vertex at a time (see CModel::ComputeSmoothing), keeping
@@ -159,13 +156,14 @@ class CornerListBuilder {
 public:
     CornerListBuilder(const std::vector<CVector>& normals, float bound) : normals_(normals), bound_(bound) {}
 
-    // How many face numbers the corner lists at a vertex with these faces take in the pool.
+    // How many entries the corner lists at a vertex with these faces take in the pool, their
+    // counts included.
     uint64_t Count(std::span<const int> around) {
         Group(around);
         uint64_t total = 0;
         for (uint32_t g = 0; g < groups_; ++g) {
             const uint64_t shared = Row(g);
-            total += selfPasses_ ? shared : shared * distinct_[g] + size_[g];
+            total += selfPasses_ ? shared + 1 : (shared + 1) * distinct_[g] + size_[g];
         }
         return total;
     }
@@ -179,12 +177,12 @@ public:
             Row(g);
             if (selfPasses_) {
                 // One list for every corner of the group.
-                const uint32_t first = at;
+                const uint32_t first = at++;
                 for (size_t j = 0; j < m; ++j)
                     if (pass_[groupOf_[j]]) pool[at++] = around[j];
+                pool[first] = static_cast<int>(at - first - 1);
                 for (size_t j = 0; j < m; ++j)
-                    if (groupOf_[j] == g && (j == 0 || around[j] != around[j - 1]))
-                        Point(faces[around[j]], v, first, at - first);
+                    if (groupOf_[j] == g && (j == 0 || around[j] != around[j - 1])) Point(faces[around[j]], v, first);
                 continue;
             }
             // A normal that fails against itself (NaN, or a dot product rounded above 1): each
@@ -196,12 +194,13 @@ public:
                 if (groupOf_[j] != g || (j > 0 && around[j] == around[j - 1])) continue;
                 size_t last = j + 1;  // a face naming v twice is listed twice, side by side
                 while (last < m && around[last] == around[j]) ++last;
-                const uint32_t first = at;
+                const uint32_t first = at++;
                 const auto split = std::lower_bound(passing_.begin(), passing_.end(), static_cast<uint32_t>(j));
                 for (auto p = passing_.begin(); p != split; ++p) pool[at++] = around[*p];
                 for (size_t r = j; r < last; ++r) pool[at++] = around[r];
                 for (auto p = split; p != passing_.end(); ++p) pool[at++] = around[*p];
-                Point(faces[around[j]], v, first, at - first);
+                pool[first] = static_cast<int>(at - first - 1);
+                Point(faces[around[j]], v, first);
             }
         }
     }
@@ -293,7 +292,7 @@ void CModel::ComputeSmoothing(bool alongside) {
             for (int vi : f.indices)
                 if (valid(vi)) ++mine[vi];
             normals[fi] = f.normal = FaceNormal(f, vertices);
-            f.corners.assign(f.indices.size(), CVertex());
+            f.corners.assign(f.indices.size(), CCorner());
         }
     });
     vertexInfo.assign(nv, CVertex());
@@ -333,7 +332,7 @@ void CModel::ComputeSmoothing(bool alongside) {
     // A corner into which every face around its vertex is smoothed points at the vertex's list
     // (see CornerFaces). The first pass counts the other corners' lists, so the pool is sized
     // exactly and a large model does not grow it by doubling; the second writes each vertex's
-    // lists side by side.
+    // lists side by side, after the empty list the pool starts with.
     auto busy = [&](int v) { return vertexInfo[v].count > kBusyVertex; };
     auto passes = [&](size_t fi, int gi) {
         return gi == static_cast<int>(fi) || Smooths(normals[gi], normals[fi], bound);
@@ -360,13 +359,13 @@ void CModel::ComputeSmoothing(bool alongside) {
                     }
             for (size_t j = 0; j < around.size(); ++j) {
                 if (j > 0 && around[j] == around[j - 1]) continue;  // shares the first one's list
-                if (row[j] != fullRow(around.size())) own[v] += CountBits(row[j]);
+                if (row[j] != fullRow(around.size())) own[v] += CountBits(row[j]) + 1;  // the list and its count
             }
         }
     });
     // Where each vertex's lists start in the pool; the busy vertices' lists come last.
     std::vector<int> busyVertices;
-    uint64_t listed = 0;
+    uint64_t listed = 1;
     for (uint32_t v = 0; v < nv; ++v) {
         if (busy(static_cast<int>(v))) busyVertices.push_back(static_cast<int>(v));
         const uint32_t size = own[v];
@@ -380,15 +379,14 @@ void CModel::ComputeSmoothing(bool alongside) {
             busyAt[i + 1] = busyAt[i] + b.Count(VertexFaces(busyVertices[i]));
     }
     const uint64_t cornerTotal = busyAt.back();
-    if (cornerTotal > kMaxCornerFaces || vertexFacePool.size() >= kVertexList) {
+    if (cornerTotal > kMaxCornerFaces) {
         // Only a pathological mesh (tens of thousands of faces around one vertex, with normals
-        // that differ, or billions of corners) gets here: its corner lists would not fit in
-        // memory, so it is shaded flat.
-        cornerFacePool.resize(0);
+        // that differ) gets here: its corner lists would not fit in memory, so it is shaded flat.
+        cornerFacePool.assign(1, 0);
         for (size_t fi = 0; fi < faces.size(); ++fi)
-            for (CVertex& c : faces[fi].corners) {
-                c.first = static_cast<uint32_t>(cornerFacePool.size());
-                c.count = 1;
+            for (CCorner& c : faces[fi].corners) {
+                c.list = static_cast<uint32_t>(cornerFacePool.size());
+                cornerFacePool.push_back(1);
                 cornerFacePool.push_back(static_cast<int>(fi));
             }
         return;
@@ -405,14 +403,14 @@ void CModel::ComputeSmoothing(bool alongside) {
             for (size_t j = 0; j < around.size(); ++j) {
                 if (j > 0 && around[j] == around[j - 1]) continue;  // Point set it with the first
                 if (row[j] == fullRow(around.size())) {
-                    Point(faces[around[j]], static_cast<int>(v), vertexInfo[v].first | kVertexList,
-                          static_cast<uint32_t>(around.size()));
+                    Point(faces[around[j]], static_cast<int>(v), static_cast<uint32_t>(v) | kVertexList);
                     continue;
                 }
-                const uint32_t first = at;
+                const uint32_t first = at++;
                 for (uint32_t bits = row[j]; bits != 0; bits &= bits - 1)
                     cornerFacePool[at++] = around[std::countr_zero(bits)];
-                Point(faces[around[j]], static_cast<int>(v), first, at - first);
+                cornerFacePool[first] = static_cast<int>(at - first - 1);
+                Point(faces[around[j]], static_cast<int>(v), first);
             }
         }
     });
@@ -427,20 +425,21 @@ void CModel::ComputeSmoothing(bool alongside) {
 void CModel::ComputeCornerNormals() {
     ParallelChunks(faces.size(), ChunkCount(faces.size(), kFacesPerChunk), [this](size_t, size_t begin, size_t end) {
         // Corners around a busy vertex often share one long list (see ComputeSmoothing); its
-        // normal is summed once. A non-empty list is known by where it starts in the pool.
+        // normal is summed once. A list is known by its number in the corner records.
         std::unordered_map<uint32_t, CVector> sharedLists;
         for (size_t fi = begin; fi < end; ++fi)
-            for (CVertex& c : faces[fi].corners) {
-                const bool longList = c.count >= kLongCornerList;
+            for (CCorner& c : faces[fi].corners) {
+                const std::span<const int> list = CornerFaces(c);
+                const bool longList = list.size() >= kLongCornerList;
                 if (longList) {
-                    const auto known = sharedLists.find(c.first);
+                    const auto known = sharedLists.find(c.list);
                     if (known != sharedLists.end()) {
                         c.normal = known->second;
                         continue;
                     }
                 }
                 CVector sum;
-                for (int gi : CornerFaces(c)) {
+                for (int gi : list) {
                     const CVector& n = faces[gi].normal;
                     sum.x += n.x;
                     sum.y += n.y;
@@ -448,7 +447,7 @@ void CModel::ComputeCornerNormals() {
                 }
                 sum.Normalize();
                 c.normal = sum;
-                if (longList) sharedLists.emplace(c.first, sum);
+                if (longList) sharedLists.emplace(c.list, sum);
             }
     });
 }

@@ -55,9 +55,11 @@ public:
     CVector boundsMax;
     CVector boundsMin;
     std::vector<CVertex> vertexInfo;
-    // The face numbers that vertexInfo and the corner records point into. A corner into which
-    // every face around its vertex is smoothed (most corners of a smooth model) points at its
-    // vertex's list, marked by kVertexList in `first`, rather than keeping a copy of it.
+    // The face numbers that vertexInfo and the corner records point into. A corner's `list` is
+    // kVertexList with a vertex number when every face around that vertex is smoothed into the
+    // corner (most corners of a smooth model), so that the vertex's list is not stored again;
+    // otherwise it is where the corner's list starts in cornerFacePool: a count, then that many
+    // face numbers. The pool starts with an empty list, the one of a corner not yet smoothed.
     static constexpr uint32_t kVertexList = 0x80000000u;
     std::vector<int> vertexFacePool;
     std::vector<int> cornerFacePool;
@@ -65,9 +67,10 @@ public:
         const CVertex& v = vertexInfo[vertex];
         return {vertexFacePool.data() + v.first, v.count};
     }
-    std::span<const int> CornerFaces(const CVertex& corner) const {
-        const std::vector<int>& pool = (corner.first & kVertexList) ? vertexFacePool : cornerFacePool;
-        return {pool.data() + (corner.first & ~kVertexList), corner.count};
+    std::span<const int> CornerFaces(const CCorner& corner) const {
+        if (corner.list & kVertexList) return VertexFaces(corner.list & ~kVertexList);
+        if (corner.list >= cornerFacePool.size()) return {};
+        return {cornerFacePool.data() + corner.list + 1, static_cast<size_t>(cornerFacePool[corner.list])};
     }
     std::array<OutlineVertex, 24> boxLines{};
     std::vector<int> materialTriangles;

@@ -48,14 +48,20 @@ struct CUV {
     void Serialize(CArchive& ar);
 };
 
-// Which faces use a vertex (one record per vertex of a model), or which faces are smoothed into
-// a corner (one record per corner of a face), and the normal that results. The face numbers
-// themselves live in one pool per model (CModel::VertexFaces, CModel::CornerFaces): a model of
-// a million faces would otherwise carry millions of tiny lists.
+// Which faces use a vertex (one record per vertex of a model) and the normal that results. The
+// face numbers themselves live in one pool per model (CModel::VertexFaces): a model of a million
+// faces would otherwise carry millions of tiny lists.
 struct CVertex {
     CVector normal;
-    uint32_t first = 0;  // where the face numbers start in the model's pool (see CModel::CornerFaces)
+    uint32_t first = 0;  // where the face numbers start in the model's pool
     uint32_t count = 0;  // how many there are
+};
+
+// One corner of a face: which faces are smoothed into it (CModel::CornerFaces) and the normal
+// that results. A large model has millions, so the list is one number: 16 bytes a corner.
+struct CCorner {
+    CVector normal;
+    uint32_t list = 0;  // see CModel::CornerFaces
 };
 
 struct CFace {
@@ -67,7 +73,7 @@ struct CFace {
     CVector normal{0, 0, 1};
     InlineVector<int, 4> indices;
     InlineVector<CUV, 4> uvs;
-    InlineVector<CVertex, 4> corners;
+    InlineVector<CCorner, 4> corners;
 
     // Texture coordinate of corner k; a corner without an entry uses (0, 0).
     CUV UVAt(size_t k) const { return k < uvs.size() ? uvs[k] : CUV{}; }

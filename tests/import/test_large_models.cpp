@@ -129,10 +129,8 @@ TEST(LargeModels, ObjectsSmoothedBesideReadingMatchSmoothingAfterwards) {
         for (size_t fi = 0; fi < m.faces.size(); fi += 1009) {
             EXPECT_EQ(again.faces[fi].normal, m.faces[fi].normal);
             ASSERT_EQ(again.faces[fi].corners.size(), m.faces[fi].corners.size());
-            for (size_t k = 0; k < m.faces[fi].corners.size(); ++k) {
-                EXPECT_EQ(again.faces[fi].corners[k].first, m.faces[fi].corners[k].first);
-                EXPECT_EQ(again.faces[fi].corners[k].count, m.faces[fi].corners[k].count);
-            }
+            for (size_t k = 0; k < m.faces[fi].corners.size(); ++k)
+                EXPECT_EQ(again.faces[fi].corners[k].list, m.faces[fi].corners[k].list);
         }
     }
 }
@@ -163,9 +161,7 @@ TEST(LargeModels, SmoothingBesideReadingThatRunsOutOfMemoryIsReported) {
         if (again.cornerFacePool != second.cornerFacePool || again.vertexFacePool != second.vertexFacePool) _exit(15);
         for (size_t fi = 0; fi < second.faces.size(); ++fi)
             for (size_t k = 0; k < second.faces[fi].corners.size(); ++k)
-                if (again.faces[fi].corners[k].first != second.faces[fi].corners[k].first ||
-                    again.faces[fi].corners[k].count != second.faces[fi].corners[k].count)
-                    _exit(16);
+                if (again.faces[fi].corners[k].list != second.faces[fi].corners[k].list) _exit(16);
         _exit(0);
     }
     ASSERT_GT(child, 0);

@@ -978,7 +978,7 @@ TEST_F(MqoReader, EndOfFileInsideAnObjectKeepsThePartialModel) {
     // the face itself among the faces around its vertex.
     for (const CFace& f : cut.faces) {
         ASSERT_EQ(f.corners.size(), f.indices.size());
-        for (const CVertex& c : f.corners) {
+        for (const CCorner& c : f.corners) {
             const auto around = cut.CornerFaces(c);
             EXPECT_TRUE(std::find(around.begin(), around.end(), static_cast<int>(&f - cut.faces.data())) != around.end());
         }

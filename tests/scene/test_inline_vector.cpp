@@ -71,7 +71,7 @@ TEST(InlineVector, AFaceOfManyCornersCopiesWhole) {
     for (int i = 0; i < 7; ++i) {
         f.indices.push_back(i);
         f.uvs.push_back(CUV{float(i), float(-i)});
-        f.corners.emplace_back().count = static_cast<uint32_t>(i);
+        f.corners.emplace_back().list = static_cast<uint32_t>(i);
     }
     std::vector<CFace> faces(3, f);
     faces.resize(100);  // moves the faces as the vector grows
@@ -79,7 +79,7 @@ TEST(InlineVector, AFaceOfManyCornersCopiesWhole) {
         ASSERT_EQ(faces[k].indices.size(), 7u);
         EXPECT_EQ(faces[k].indices[6], 6);
         EXPECT_EQ(faces[k].uvs[5].v, -5.0f);
-        EXPECT_EQ(faces[k].corners[4].count, 4u);
+        EXPECT_EQ(faces[k].corners[4].list, 4u);
     }
     EXPECT_TRUE(faces[50].indices.empty());
 }

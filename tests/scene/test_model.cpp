@@ -203,7 +203,7 @@ TEST(Model, CornerListsMatchThePlainScanOnRandomGrids) {
                     ASSERT_EQ(std::vector<int>(got.begin(), got.end()), want)
                         << "facet " << facet << " round " << round << " face " << fi << " corner " << k;
                     if (!want.empty() && want.size() == m.VertexFaces(F.indices[k]).size())
-                        EXPECT_TRUE(F.corners[k].first & CModel::kVertexList)
+                        EXPECT_TRUE(F.corners[k].list & CModel::kVertexList)
                             << "facet " << facet << " round " << round << " face " << fi << " corner " << k
                             << ": a corner taking every face around its vertex keeps no copy of the vertex's list";
                 }
@@ -258,7 +258,7 @@ TEST(Model, CornerNormalsOfSharedListsEqualTheirSums) {
     m.ComputeSmoothing();
     m.ComputeCornerNormals();
     for (size_t fi = 0; fi < m.faces.size(); fi += 37)
-        for (const CVertex& c : m.faces[fi].corners) {
+        for (const CCorner& c : m.faces[fi].corners) {
             CVector sum;
             for (int gi : m.CornerFaces(c)) {
                 sum.x += m.faces[gi].normal.x;
