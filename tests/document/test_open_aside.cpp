@@ -161,6 +161,14 @@ public:
     std::optional<FileChoice> choice;
 };
 
+// Starts a new document and reads arm.mqo into it beside it, the read taken over.
+::testing::AssertionResult OpenArm(CMotionDoc& doc, AsideHost& host) {
+    doc.OnNewDocument();
+    doc.OpenDocumentFile(kExamples + "arm.mqo");
+    if (host.Finish(doc)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "arm.mqo was not read";
+}
+
 // A document after `before`, then `path` read as `kind`, directly or beside it; also the
 // document after one Undo, for the step a merge makes.
 struct KindOutcome {
@@ -305,9 +313,7 @@ TEST(OpenAside, CommandsWaitForTheReadAndOpenAndAddModelHandTheirsOver) {
     AsideHost host;
     CQuorvane scene;
     CMotionDoc doc(scene, host);
-    doc.OnNewDocument();
-    doc.OpenDocumentFile(kExamples + "arm.mqo");
-    ASSERT_TRUE(host.Finish(doc));
+    ASSERT_TRUE(OpenArm(doc, host));
     scene.selectedModel = 0;
     doc.SetModifiedFlag(false);
     const std::string start = ProjectBytes(scene);
@@ -365,9 +371,7 @@ TEST(OpenAside, ACancelledMergeLeavesTheDocumentAsItWas) {
             AsideHost host;
             CQuorvane scene;
             CMotionDoc doc(scene, host);
-            doc.OnNewDocument();
-            doc.OpenDocumentFile(kExamples + "arm.mqo");
-            ASSERT_TRUE(host.Finish(doc));
+            ASSERT_TRUE(OpenArm(doc, host));
             // A history to keep: a pose and a key.
             scene.selectedModel = 1;
             ASSERT_TRUE(doc.OnCommand(kCmdNextFrame));
@@ -442,9 +446,7 @@ TEST(OpenAside, AProjectReadReportsItsWayAndStopsAtACancelWithinABlock) {
     AsideHost host;
     CQuorvane scene;
     CMotionDoc doc(scene, host);
-    doc.OnNewDocument();
-    doc.OpenDocumentFile(kExamples + "arm.mqo");
-    ASSERT_TRUE(host.Finish(doc));
+    ASSERT_TRUE(OpenArm(doc, host));
     doc.SetModifiedFlag(false);
     const std::string start = ProjectBytes(scene);
     for (const bool cancel : {true, false}) {
