@@ -356,17 +356,14 @@ private:
     bool outOfMemory_ = false;  // smoothing an object ran out of memory (see Smooth)
 };
 
-// Smooths one model; false when memory ran out part of the way. Its corner records cannot be
-// trusted then, so it is left without faces.
+// Smooths one model; false when memory ran out part of the way. Its faces have no corner
+// lists then, so it is left without them.
 bool Smooth(CModel& model, bool alongside) noexcept {
     try {
         model.ComputeSmoothing(alongside);
         return true;
     } catch (const std::exception&) {
         model.faces.clear();
-        model.vertexInfo.clear();
-        model.vertexFacePool.clear();
-        model.cornerFacePool.clear();
         return false;
     }
 }

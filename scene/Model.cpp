@@ -271,6 +271,19 @@ private:
 }  // namespace
 
 void CModel::ComputeSmoothing(bool alongside) {
+    try {
+        BuildCornerLists(alongside);
+    } catch (...) {
+        for (CFace& f : faces)
+            for (CCorner& c : f.corners) c = CCorner();
+        vertexInfo.clear();
+        vertexFacePool.clear();
+        cornerFacePool.clear();
+        throw;
+    }
+}
+
+void CModel::BuildCornerLists(bool alongside) {
     const float theta = smoothAngle * kDegToRad;
     const float bound = SmoothingBound(theta);
     const uint32_t nv = static_cast<uint32_t>(vertices.size());

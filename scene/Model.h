@@ -34,7 +34,9 @@ public:
     void ComputeFaceNormals();
     // `alongside`: the caller has other work running beside it (a reader smoothing one object
     // while it reads the next), so the work stays on the calling thread instead of being split
-    // over the cores as well, where the threads would only compete for them.
+    // over the cores as well, where the threads would only compete for them. When it fails
+    // (out of memory) every corner is left with an empty list and the vertex lists empty, so
+    // that nothing points into lists half made, and the exception is passed on.
     void ComputeSmoothing(bool alongside = false);
     void ComputeCornerNormals();
     void ComputeBounds();
@@ -81,4 +83,7 @@ public:
     int inTree = 0;
     uint8_t hasChild = 0;
     uint8_t hasNextSibling = 0;
+
+private:
+    void BuildCornerLists(bool alongside);  // ComputeSmoothing's work
 };

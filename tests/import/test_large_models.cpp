@@ -21,13 +21,16 @@
 namespace fs = std::filesystem;
 
 namespace {
-// While set, allocations on any thread but gMainThread fail, as if memory ran out there.
+// While set, allocations on any thread but gMainThread fail, as if memory ran out there, once
+// gAllowedOffMainThread more have been granted.
 std::atomic<bool> gRefuseOffMainThread{false};
+std::atomic<int> gAllowedOffMainThread{0};
 std::thread::id gMainThread;
 }  // namespace
 
 void* operator new(std::size_t n) {
-    if (gRefuseOffMainThread.load(std::memory_order_relaxed) && std::this_thread::get_id() != gMainThread)
+    if (gRefuseOffMainThread.load(std::memory_order_relaxed) && std::this_thread::get_id() != gMainThread &&
+        gAllowedOffMainThread.fetch_sub(1) <= 0)
         throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
@@ -103,6 +106,40 @@ void WriteGrids(const std::string& path, const std::vector<int>& sizes) {
     }
     std::fputs("Eof\r\n", f);
     std::fclose(f);
+}
+
+// Whichever allocation of a smoothing fails, no corner is left pointing into lists half made:
+// every corner has an empty list and the vertex lists are gone, and the failure is passed on.
+TEST(LargeModels, SmoothingThatRunsOutOfMemoryLeavesNoListsHalfMade) {
+    CModel whole = Grid(240, 40.0f);  // split over the cores
+    whole.ComputeSmoothing();
+    gMainThread = std::this_thread::get_id();
+    for (int allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 1000) << "the smoothing never got through";
+        CModel m = whole;
+        bool failed = false;
+        std::thread smoothing([&] {
+            gAllowedOffMainThread = allowed;
+            gRefuseOffMainThread = true;
+            try {
+                m.ComputeSmoothing();
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            gRefuseOffMainThread = false;
+        });
+        smoothing.join();
+        if (!failed) {
+            EXPECT_EQ(m.cornerFacePool, whole.cornerFacePool) << "allowed " << allowed;
+            break;
+        }
+        SCOPED_TRACE("failed after " + std::to_string(allowed) + " allocations");
+        EXPECT_TRUE(m.vertexInfo.empty());
+        EXPECT_TRUE(m.vertexFacePool.empty());
+        EXPECT_TRUE(m.cornerFacePool.empty());
+        for (const CFace& f : m.faces)
+            for (const CCorner& c : f.corners) ASSERT_TRUE(m.CornerFaces(c).empty());
+    }
 }
 
 TEST(LargeModels, ObjectsSmoothedBesideReadingMatchSmoothingAfterwards) {
