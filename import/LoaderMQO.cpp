@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "import/EarClipper.h"
+#include "import/ReadWatch.h"
 #include "import/Texture.h"
 #include "import/Tokenizer.h"
 #include "scene/Scene.h"
@@ -427,7 +428,16 @@ int LoaderMQO::LoadDocument() {
         // Out of memory on a hostile file: what was read so far stays, as for a syntax error.
         code = kMqoSyntaxError;
     }
-    FinishSmoothing();
+    // A cancelled read is thrown away (see ReadWatch): nothing more is worked out for it, so
+    // that Cancel is not kept waiting for the smoothing of objects nobody will see.
+    const ReadWatch* watch = CurrentReadWatch();
+    const bool thrownAway = watch && watch->cancel.load(std::memory_order_relaxed);
+    if (thrownAway) {
+        JoinSmoothing();
+        waiting_.reset();
+    } else {
+        FinishSmoothing();
+    }
     if (outOfMemory_ && code == kMqoOk) code = kMqoSyntaxError;
     if (pendingModel_ >= 0 && pendingModel_ < static_cast<int>(scene_.models.size())) {
         // The object that was being read stays as far as it got, unfinished. Its faces have
@@ -436,7 +446,7 @@ int LoaderMQO::LoadDocument() {
         // Smoothed as a finished object is, so that every face has its corner records.
         CModel& cut = scene_.models[static_cast<size_t>(pendingModel_)];
         RebuildFaces(cut, false);
-        if (!Smooth(cut, false) && code == kMqoOk) code = kMqoSyntaxError;
+        if (!thrownAway && !Smooth(cut, false) && code == kMqoOk) code = kMqoSyntaxError;
     }
     pendingModel_ = -1;
     return code;

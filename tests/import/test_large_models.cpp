@@ -2,6 +2,8 @@
 // smoothing of one object while the next is read. Their results must be those of the plain
 // one-by-one computation.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "import/LoaderMQO.h"
+#include "import/ReadWatch.h"
 #include "scene/Scene.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +210,57 @@ TEST(LargeModels, SmoothingBesideReadingThatRunsOutOfMemoryIsReported) {
     fs::remove(path);
     ASSERT_TRUE(WIFEXITED(status)) << "the import ended the program";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "11 not reported, 12 objects lost, 13 first object kept its faces, 14-16 second object not whole";
+}
+
+// A read cancelled part of the way (Cancel beside the program) is thrown away, so the object it
+// cut short is not smoothed: Cancel is not kept waiting for work nobody will see. The file comes
+// through a pipe, and the cancel is set before the pipe is closed, so the reader meets it at its
+// next block whatever the timing.
+TEST(LargeModels, ACancelledReadSmoothsNothingMore) {
+    const std::string path = fs::temp_directory_path() / ("darudu-cancel-" + std::to_string(getpid()) + ".mqo");
+    WriteGrids(path, {100, 300});
+    std::string bytes;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, got);
+        std::fclose(f);
+    }
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // Through the second object's vertices and a part of its faces.
+    const size_t secondFaces = bytes.find("\tface ", bytes.find("\tface ") + 1);
+    ASSERT_NE(secondFaces, std::string::npos);
+    const size_t sent = secondFaces + 200000;
+    ASSERT_LT(sent, bytes.size());
+
+    ReadWatch watch;
+    CQuorvane s;
+    int code = 1;
+    std::thread reader([&] {
+        SetReadWatch(&watch);
+        ImportMQO(s, path, &code);
+        SetReadWatch(nullptr);
+    });
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (size_t at = 0; at < sent;) {
+        const ssize_t n = write(fd, bytes.data() + at, sent - at);
+        ASSERT_GT(n, 0);
+        at += static_cast<size_t>(n);
+    }
+    watch.cancel = true;
+    close(fd);
+    reader.join();
+    fs::remove(path);
+
+    EXPECT_EQ(code, kMqoEndOfFile);
+    ASSERT_EQ(s.models.size(), 2u);
+    EXPECT_EQ(s.models[0].faces[0].corners.size(), 3u) << "the object read whole was smoothed beside the reading";
+    const CModel& cut = s.models[1];
+    ASSERT_FALSE(cut.faces.empty());
+    for (const CFace& f : cut.faces) ASSERT_TRUE(f.corners.empty()) << "the object cut short was smoothed";
 }
 
 }  // namespace
